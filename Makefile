@@ -1,0 +1,42 @@
+# A thin front over CMake: `make run` builds and starts the browser on the sample catalogue,
+# `make test` builds and runs every test. CI=true turns warnings into errors.
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+WERROR := $(if $(filter true,$(CI)),ON,OFF)
+CMAKE_FLAGS := -DCATBROWSE_WERROR=$(WERROR) $(CMAKE_EXTRA)
+
+.PHONY: all build run test asan-test bench format format-check clean
+
+all: build
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -f examples/katalog.txt ]; then cd examples && exec ../$(BUILD)/app/catbrowse; \
+	else echo "catbrowse will open examples/katalog.txt here once the browser and its sample catalogue exist."; fi
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, built with clang.
+asan-test:
+	CXX=clang++ cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCATBROWSE_SANITIZE=ON -DCATBROWSE_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	$(BUILD)/bench/catalogue_scan
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

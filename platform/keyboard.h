@@ -1,0 +1,23 @@
+// platform/keyboard.h: the PC keyboard as the program sees it, and the break key.
+// Keys come from the terminal, or from a script that a test puts in its place.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+// Waits for one key. A key with a character gives its code (Esc 1Bh, Enter 0Dh, Space 20h);
+// a key without one gives 00h, and the next ReadKey gives its scan code at once
+// (Up 48h, Down 50h, F10 44h). Ctrl-C gives 03h.
+std::uint8_t ReadKey();
+
+// Tests: ReadKey takes these bytes, in order, instead of the terminal's keys. When they run
+// out the program ends with 255, as when the terminal's input ends.
+void ScriptKeys(std::string_view codes);
+
+// After this, a break (Ctrl-C) no longer ends the program: it is the key 03h.
+void DisableBreakKey();
+bool IsBreakKeyDisabled();
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// platform/text_file.h: DOS text files, read line by line.
+// A line ends at CR; one LF right after the CR belongs to the line end, any other LF is an
+// ordinary character. 1Ah or the physical end ends the data, after which every ReadLine gives
+// an empty line. Any failure of the file system ends the program through ErrorStop with the
+// DOS error number.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "platform/text.h"
+
+namespace platform {
+
+constexpr std::size_t TextFileBlockSize = 128 * 1024;
+
+// One file being read. The block is read with a single read() and scanned with memchr.
+struct TextFile {
+    int fd = -1;
+    std::size_t next = 0;    // first unread byte of the block
+    std::size_t end = 0;     // end of the data in the block
+    bool dataEnded = false;  // nothing more comes from the file: its end or a 1Ah was reached
+    std::array<char, TextFileBlockSize> block;
+};
+
+using Line = Text<TextCapacity>;
+
+// Opens the named file for reading from its first byte; an open file is closed first.
+// A plain name is looked up in the current directory.
+void OpenText(TextFile& file, std::string_view name);
+// The characters up to the next CR, the first 255 of them; the rest of a longer line is
+// skipped, then the CR and one LF after it.
+Line ReadLine(TextFile& file);
+// Reads lines until one whose first characters equal prefix, and takes that line too. False
+// when the data ends first. The same as a loop of ReadLine, without copying every line.
+bool SkipToLineStartingWith(TextFile& file, std::string_view prefix);
+// True when no characters remain before the end of the data.
+bool AtEnd(TextFile& file);
+// Nothing for a file that is not open.
+void CloseText(TextFile& file);
+
+// True while a file is being opened or read: a break then ends the program with 255.
+bool InFileOperation();
+
+// The DOS error number for a system error number.
+int DosErrorNumber(int systemError);
+
+}  // namespace platform
