@@ -1,8 +1,8 @@
-// app/main.cpp: the program's entry.
-#include "catalogue/menu_list.h"
+// app/main.cpp: the program's entry. It takes no arguments and reads no settings: whatever
+// is given is ignored.
+#include "app/walk.h"
 
 int main() {
-    // The menus come in a later step; for now the program reads the top list and ends.
-    catalogue::LoadMenuList(0, 0, 0);
-    return 0;
+    app::StartUp();
+    app::Walk();
 }

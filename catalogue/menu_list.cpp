@@ -40,28 +40,28 @@ Text<platform::TextCapacity> Spaces(int n) {
     return spaces;
 }
 
+bool ReadListLine(platform::TextFile& file, platform::Line& line) {
+    line = platform::ReadLine(file);
+    const bool beginsWithEquals = line.length > 0 && line.bytes[0] == '=';
+    return !beginsWithEquals && !platform::AtEnd(file);
+}
+
 int LoadMenuList(int p1, int p2, int p3) {
     platform::OpenText(catalogueFile, CatalogueFileName);
     const bool found = p1 + p2 + p3 == 0 || platform::SkipToLineStartingWith(
                                                 catalogueFile, SectionKey(p1, p2, p3).View());
     int count = 0;
-    if (found) {
-        platform::Line line = platform::ReadLine(catalogueFile);
-        // The line in hand is an item only when something follows it: the file's last line
-        // never is.
-        while (count < MenuItemCapacity && !BeginsWithEquals(line.View()) &&
-               !platform::AtEnd(catalogueFile)) {
-            ++count;
-            std::string_view text = line.View();
-            if (const std::size_t hash = text.find('#'); hash != std::string_view::npos) {
-                platform::SetText(fileNameTable[count], text.substr(hash + 1));
-                text = text.substr(0, hash);
-            }
-            DisplayLine& entry = menuList.display[count];
-            platform::SetText(entry, text.substr(0, MenuLineWidth));
-            platform::AppendText(entry, Spaces(MenuLineWidth - entry.length).View());
-            line = platform::ReadLine(catalogueFile);
+    platform::Line line;
+    while (found && count < MenuItemCapacity && ReadListLine(catalogueFile, line)) {
+        ++count;
+        std::string_view text = line.View();
+        if (const std::size_t hash = text.find('#'); hash != std::string_view::npos) {
+            platform::SetText(fileNameTable[count], text.substr(hash + 1));
+            text = text.substr(0, hash);
         }
+        DisplayLine& entry = menuList.display[count];
+        platform::SetText(entry, text.substr(0, MenuLineWidth));
+        platform::AppendText(entry, Spaces(MenuLineWidth - entry.length).View());
     }
     menuList.count = count;
     for (int i = count + 1; i <= DisplayCapacity; ++i) menuList.display[i].length = 0;

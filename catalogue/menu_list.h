@@ -6,6 +6,7 @@
 #include <array>
 
 #include "platform/text.h"
+#include "platform/text_file.h"
 
 namespace catalogue {
 
@@ -44,7 +45,8 @@ Text<platform::TextCapacity> Spaces(int n);
 // gives its count. A key that no line carries gives an empty list.
 int LoadMenuList(int p1, int p2, int p3);
 
-// True when the line is not empty and its first character is "=": it ends a list.
-inline bool BeginsWithEquals(std::string_view line) { return !line.empty() && line[0] == '='; }
+// Reads the next line of a list or section into line. False at the list's end: a line that
+// begins with "=", or the file's last line, which nothing follows and which is never taken.
+bool ReadListLine(platform::TextFile& file, platform::Line& line);
 
 }  // namespace catalogue

@@ -33,6 +33,7 @@ void WriteAll(int fd, const char* bytes, int length) {
 void SetProgramEndHook(ProgramEndHook hook) { endHook = hook; }
 
 void ExitProgram(int code) {
+    FlushTerminal();
     RestoreTerminal();
     EndWith(code);
 }

@@ -89,6 +89,12 @@ std::string RowAttributes(int y, int x1, int x2) {
     return text;
 }
 
+std::string Times(std::string_view text, int n) {
+    std::string all;
+    for (int i = 0; i < n; ++i) all += text;
+    return all;
+}
+
 std::string DosLines(std::initializer_list<std::string_view> lines) {
     std::string text;
     for (std::string_view line : lines) {

@@ -35,6 +35,8 @@ protected:
 std::string RowText(int y, int x1, int x2);
 // The attributes of row y, columns x1..x2, as two hex digits each: "1E1E6E".
 std::string RowAttributes(int y, int x1, int x2);
+// text, n times over.
+std::string Times(std::string_view text, int n);
 // Lines joined with CR LF, each line ended: the catalogue's own format.
 std::string DosLines(std::initializer_list<std::string_view> lines);
 

@@ -1,0 +1,445 @@
+// platform/key_decode.cpp: the key sequences of terminals, mapped to PC keyboard codes.
+// Sequences read here, by the terminals that send them:
+//   CSI A-D, SS3 A-D         cursor keys (xterm normal and application cursor mode, all)
+//   CSI H/F, SS3 H/F         Home, End (xterm)
+//   CSI 1~ 4~, CSI 7~ 8~     Home, End (VT220, Linux console, PuTTY, tmux, screen; rxvt)
+//   CSI 2~ 3~ 5~ 6~          Ins, Del, PgUp, PgDn (all)
+//   SS3 P-S, CSI 11~-15~     F1-F4, F1-F5 (xterm; rxvt, PuTTY)
+//   CSI [A-E                 F1-F5 (Linux console)
+//   CSI 17~-21~, 23~ 24~     F6-F10, F11 F12 (all)
+//   CSI 25~-34~              F13-F20: Shift+F3..F10 (rxvt, Linux console)
+//   CSI 1;mX, CSI n;m~, SS3 mX, CSI mX   modifier m = 1 + Shift 1, Alt 2, Ctrl 4 (xterm, tmux)
+//   CSI a-d, SS3 a-d         Shift+ and Ctrl+cursor keys (rxvt)
+//   CSI n$, CSI n^, CSI n@   Shift+, Ctrl+, Ctrl+Shift+ key n (rxvt)
+//   CSI Z                    Shift+Tab (xterm and most others)
+//   SS3 M, SS3 j-y           application keypad: Enter and * + , - . / 0-9 (xterm, PuTTY)
+// Swallowed whole: every other CSI and SS3 sequence (cursor position, device attribute and
+// mode reports, focus, bracketed paste markers, SGR mouse), the X10 mouse report CSI M and
+// three raw bytes, and OSC, DCS, APC, PM and SOS strings.
+#include "platform/key_decode.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint8_t EscByte = 0x1b;
+constexpr std::uint8_t BelByte = 0x07;
+
+// clang-format off
+// The keys without a character, in the column order of ScanCodeTable.
+enum Key : int {
+    Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, KeyCount
+};
+// clang-format on
+
+// xterm's modifier parameter is 1 plus the sum of these; 8 (Meta) and up have no PC meaning.
+constexpr int ShiftBit = 1;
+constexpr int AltBit = 2;
+constexpr int CtrlBit = 4;
+
+// Scan codes by modifier row: none, Shift, Alt, Ctrl. A 0 is a combination without a code of
+// its own on the PC (Shift+Up reads as Up there); such a key is swallowed rather than passed
+// on as the plain key, so that no modified key acts as Up, Down or F10.
+// clang-format off
+constexpr std::array<std::array<std::uint8_t, KeyCount>, 4> ScanCodeTable = {{
+    // Up  Down  Left  Right Home  End   PgUp  PgDn  Ins   Del
+    // F1  F2    F3    F4    F5    F6    F7    F8    F9    F10   F11   F12
+    {{0x48, 0x50, 0x4b, 0x4d, 0x47, 0x4f, 0x49, 0x51, 0x52, 0x53,
+      0x3b, 0x3c, 0x3d, 0x3e, 0x3f, 0x40, 0x41, 0x42, 0x43, 0x44, 0x85, 0x86}},
+    {{0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+      0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5a, 0x5b, 0x5c, 0x5d, 0x87, 0x88}},
+    {{0x98, 0xa0, 0x9b, 0x9d, 0x97, 0x9f, 0x99, 0xa1, 0xa2, 0xa3,
+      0x68, 0x69, 0x6a, 0x6b, 0x6c, 0x6d, 0x6e, 0x6f, 0x70, 0x71, 0x8b, 0x8c}},
+    {{0x8d, 0x91, 0x73, 0x74, 0x77, 0x75, 0x84, 0x76, 0x92, 0x93,
+      0x5e, 0x5f, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x89, 0x8a}},
+}};
+// clang-format on
+
+constexpr std::uint8_t ShiftTabScanCode = 0x0f;
+
+// A key named by a sequence's final byte, or by its number before "~", "$", "^" or "@",
+// with the modifiers the name itself carries.
+struct KeyName {
+    int code = 0;  // the final byte or the number
+    Key key = Up;
+    int modifiers = 0;
+};
+
+constexpr KeyName NumberedKeyTable[] = {
+    {1, Home},
+    {2, Insert},
+    {3, Delete},
+    {4, End},
+    {5, PageUp},
+    {6, PageDown},
+    {7, Home},
+    {8, End},  // 7 and 8: rxvt
+    {11, F1},
+    {12, F2},
+    {13, F3},
+    {14, F4},
+    {15, F5},
+    {17, F6},
+    {18, F7},
+    {19, F8},
+    {20, F9},
+    {21, F10},
+    {23, F11},
+    {24, F12},
+    // F13-F20 are what rxvt and the Linux console send for Shift+F3..F10
+    {25, F3, ShiftBit},
+    {26, F4, ShiftBit},
+    {28, F5, ShiftBit},
+    {29, F6, ShiftBit},
+    {31, F7, ShiftBit},
+    {32, F8, ShiftBit},
+    {33, F9, ShiftBit},
+    {34, F10, ShiftBit},
+};
+
+// CSI R is missing on purpose: CSI 1;2R is both Shift+F3 and a cursor position report.
+constexpr KeyName CsiFinalTable[] = {
+    {'A', Up},
+    {'B', Down},
+    {'C', Right},
+    {'D', Left},
+    {'H', Home},
+    {'F', End},
+    {'P', F1},
+    {'Q', F2},
+    {'S', F4},
+    {'a', Up, ShiftBit},
+    {'b', Down, ShiftBit},
+    {'c', Right, ShiftBit},
+    {'d', Left, ShiftBit},
+};
+
+constexpr KeyName Ss3FinalTable[] = {
+    {'A', Up},
+    {'B', Down},
+    {'C', Right},
+    {'D', Left},
+    {'H', Home},
+    {'F', End},
+    {'P', F1},
+    {'Q', F2},
+    {'R', F3},
+    {'S', F4},
+    {'a', Up, CtrlBit},
+    {'b', Down, CtrlBit},
+    {'c', Right, CtrlBit},
+    {'d', Left, CtrlBit},
+};
+
+template <std::size_t Size>
+const KeyName* FindKeyName(const KeyName (&table)[Size], int code) {
+    const auto found = std::find_if(std::begin(table), std::end(table),
+                                    [code](const KeyName& name) { return name.code == code; });
+    return found == std::end(table) ? nullptr : found;
+}
+
+// The numbers between a sequence's introducer and its final byte, for the two-number keys.
+struct Parameters {
+    bool isPlain = true;  // only digits and at most one ";"
+    int count = 0;
+    std::array<int, 2> values{-1, -1};  // -1: left empty
+};
+
+constexpr int ParameterLimit = 9999;  // a longer number means nothing here and must not overflow
+
+Parameters ReadParameters(const KeyDecoder& decoder) {
+    Parameters parameters;
+    if (decoder.length > 2) parameters.count = 1;
+    for (int i = 2; i < decoder.length && parameters.isPlain; ++i) {
+        const std::uint8_t byte = decoder.bytes[i];
+        int& value = parameters.values[parameters.count - 1];
+        if (byte == ';' && parameters.count < 2) {
+            ++parameters.count;
+        } else if (byte >= '0' && byte <= '9') {
+            value = std::min(std::max(value, 0) * 10 + (byte - '0'), ParameterLimit);
+        } else {
+            parameters.isPlain = false;
+        }
+    }
+    return parameters;
+}
+
+// The modifier bits of xterm's modifier parameter; -1 for a value that is none.
+int ModifierBits(int parameter) {
+    if (parameter == -1) return 0;
+    return parameter >= 1 && parameter <= 16 ? parameter - 1 : -1;
+}
+
+// A key with a final-byte name takes "m", "1;m" or nothing; -1 for anything else.
+int FinalKeyModifiers(const Parameters& parameters) {
+    if (!parameters.isPlain) return -1;
+    if (parameters.count == 0) return 0;
+    if (parameters.count == 1) return ModifierBits(parameters.values[0]);
+    if (parameters.values[0] != -1 && parameters.values[0] != 1) return -1;
+    return ModifierBits(parameters.values[1]);
+}
+
+void AddByte(DecodedKeys& keys, std::uint8_t byte) { keys.bytes[keys.count++] = byte; }
+
+void AddKey(DecodedKeys& keys, Key key, int modifiers) {
+    int row = -1;
+    switch (modifiers) {
+        case 0:
+            row = 0;
+            break;
+        case ShiftBit:
+            row = 1;
+            break;
+        case AltBit:
+            row = 2;
+            break;
+        case CtrlBit:
+            row = 3;
+            break;
+        default:
+            return;  // two modifiers at once, or Meta: no PC code
+    }
+    const std::uint8_t scanCode = ScanCodeTable[row][key];
+    if (scanCode == 0) return;
+    AddByte(keys, 0x00);
+    AddByte(keys, scanCode);
+}
+
+void ReturnToGround(KeyDecoder& decoder) {
+    decoder.state = KeyDecodeState::Ground;
+    decoder.length = 0;
+}
+
+void Begin(KeyDecoder& decoder, KeyDecodeState state) {
+    decoder.state = state;
+    decoder.length = 1;
+    decoder.bytes[0] = EscByte;
+}
+
+// Takes a byte of a key sequence that is not its last; a sequence that reaches its capacity
+// this way is dropped.
+void Collect(KeyDecoder& decoder, std::uint8_t byte) {
+    if (decoder.length + 1 >= KeySequenceCapacity) {
+        ReturnToGround(decoder);
+        return;
+    }
+    decoder.bytes[decoder.length++] = byte;
+}
+
+void DecodeGroundByte(KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t byte) {
+    if (byte == EscByte) {
+        Begin(decoder, KeyDecodeState::Escape);
+    } else if (byte != 0x00) {  // NUL (Ctrl-Space) has no PC character; 00h would start a scan code
+        AddByte(keys, byte);
+    }
+}
+
+void DecodeAfterEscape(KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t byte) {
+    KeyDecodeState next = KeyDecodeState::Ground;
+    switch (byte) {
+        case '[':
+            next = KeyDecodeState::Csi;
+            break;
+        case 'O':
+            next = KeyDecodeState::Ss3;
+            break;
+        case ']':
+            next = KeyDecodeState::OscString;
+            break;
+        case 'P':
+        case '_':
+        case '^':
+        case 'X':
+            next = KeyDecodeState::ControlString;
+            break;
+        default:  // the ESC was the Esc key, quickly followed by another
+            AddByte(keys, EscByte);
+            ReturnToGround(decoder);
+            DecodeGroundByte(decoder, keys, byte);
+            return;
+    }
+    decoder.state = next;
+    decoder.bytes[decoder.length++] = byte;
+}
+
+// A byte that cannot be in the sequence: what was collected is dropped and the byte read anew,
+// so that a broken sequence does not take the key after it.
+void AbandonFor(KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t byte) {
+    ReturnToGround(decoder);
+    DecodeGroundByte(decoder, keys, byte);
+}
+
+void DecodeCsiKey(const KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t finalByte) {
+    const Parameters parameters = ReadParameters(decoder);
+    if (finalByte == '~' || finalByte == '$' || finalByte == '^' || finalByte == '@') {
+        if (!parameters.isPlain || parameters.values[0] == -1) return;
+        const KeyName* name = FindKeyName(NumberedKeyTable, parameters.values[0]);
+        if (name == nullptr) return;
+        int modifiers = 0;
+        if (finalByte == '~') {
+            modifiers = ModifierBits(parameters.values[1]);
+        } else if (parameters.count == 1) {
+            modifiers = finalByte == '$'   ? ShiftBit
+                        : finalByte == '^' ? CtrlBit
+                                           : CtrlBit | ShiftBit;
+        } else {
+            return;
+        }
+        if (modifiers >= 0) AddKey(keys, name->key, name->modifiers | modifiers);
+        return;
+    }
+    if (finalByte == 'Z' && parameters.count == 0) {
+        AddByte(keys, 0x00);
+        AddByte(keys, ShiftTabScanCode);
+        return;
+    }
+    const KeyName* name = FindKeyName(CsiFinalTable, finalByte);
+    const int modifiers = FinalKeyModifiers(parameters);
+    if (name != nullptr && modifiers >= 0) AddKey(keys, name->key, name->modifiers | modifiers);
+}
+
+void DecodeSs3Key(const KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t finalByte) {
+    const Parameters parameters = ReadParameters(decoder);
+    // The application keypad sends each key's character plus 40h: SS3 M is Enter, SS3 p is 0.
+    if (parameters.count == 0 && (finalByte == 'M' || (finalByte >= 'j' && finalByte <= 'y'))) {
+        AddByte(keys, static_cast<std::uint8_t>(finalByte - 0x40));
+        return;
+    }
+    const KeyName* name = FindKeyName(Ss3FinalTable, finalByte);
+    const int modifiers = FinalKeyModifiers(parameters);
+    if (name != nullptr && modifiers >= 0) AddKey(keys, name->key, name->modifiers | modifiers);
+}
+
+bool IsAllDigits(const KeyDecoder& decoder) {
+    return std::all_of(decoder.bytes.begin() + 2, decoder.bytes.begin() + decoder.length,
+                       [](std::uint8_t byte) { return byte >= '0' && byte <= '9'; });
+}
+
+void DecodeCsiByte(KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t byte) {
+    if (decoder.length == 2 && byte == '[') {
+        decoder.state = KeyDecodeState::LinuxKey;
+        Collect(decoder, byte);
+    } else if (decoder.length == 2 && byte == 'M') {
+        decoder.state = KeyDecodeState::MouseReport;
+        Collect(decoder, byte);
+    } else if ((byte >= 0x40 && byte <= 0x7e) ||
+               (byte == '$' && decoder.length > 2 && IsAllDigits(decoder))) {
+        // rxvt ends Shift+key with "$"; after anything but a bare number "$" is an
+        // intermediate, as in the mode report CSI ? 1;2$y
+        DecodeCsiKey(decoder, keys, byte);
+        ReturnToGround(decoder);
+    } else if (byte >= 0x20 && byte <= 0x3f) {
+        Collect(decoder, byte);
+    } else {
+        AbandonFor(decoder, keys, byte);
+    }
+}
+
+void DecodeLinuxKeyByte(KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t byte) {
+    if (byte < 0x20 || byte > 0x7e) {
+        AbandonFor(decoder, keys, byte);
+        return;
+    }
+    if (byte >= 'A' && byte <= 'E') AddKey(keys, static_cast<Key>(F1 + (byte - 'A')), 0);
+    ReturnToGround(decoder);
+}
+
+void DecodeSs3Byte(KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t byte) {
+    if (byte >= 0x30 && byte <= 0x3f) {
+        Collect(decoder, byte);
+    } else if (byte >= 0x20 && byte <= 0x7e) {
+        DecodeSs3Key(decoder, keys, byte);
+        ReturnToGround(decoder);
+    } else {
+        AbandonFor(decoder, keys, byte);
+    }
+}
+
+// String bytes are counted, not kept. An ESC always ends the string: either it begins ST
+// (ESC backslash), or the string was broken and the ESC begins what comes next.
+void DecodeStringByte(KeyDecoder& decoder, std::uint8_t byte) {
+    if (byte == EscByte) {
+        Begin(decoder, KeyDecodeState::StringEscape);
+    } else if (byte == BelByte && decoder.state == KeyDecodeState::OscString) {
+        ReturnToGround(decoder);
+    } else if (decoder.length + 1 >= StringCapacity) {
+        ReturnToGround(decoder);
+    } else {
+        ++decoder.length;
+    }
+}
+
+}  // namespace
+
+DecodedKeys FeedByte(KeyDecoder& decoder, std::uint8_t byte) {
+    DecodedKeys keys;
+    decoder.silence = 0;
+    switch (decoder.state) {
+        case KeyDecodeState::Ground:
+            DecodeGroundByte(decoder, keys, byte);
+            break;
+        case KeyDecodeState::StringEscape:
+            if (byte == '\\') {
+                ReturnToGround(decoder);
+                break;
+            }
+            DecodeAfterEscape(decoder, keys, byte);
+            break;
+        case KeyDecodeState::Escape:
+            DecodeAfterEscape(decoder, keys, byte);
+            break;
+        case KeyDecodeState::Csi:
+            DecodeCsiByte(decoder, keys, byte);
+            break;
+        case KeyDecodeState::LinuxKey:
+            DecodeLinuxKeyByte(decoder, keys, byte);
+            break;
+        case KeyDecodeState::MouseReport:  // button, column, row: any bytes at all
+            if (++decoder.length == 6) ReturnToGround(decoder);
+            break;
+        case KeyDecodeState::Ss3:
+            DecodeSs3Byte(decoder, keys, byte);
+            break;
+        case KeyDecodeState::OscString:
+        case KeyDecodeState::ControlString:
+            DecodeStringByte(decoder, byte);
+            break;
+    }
+    return keys;
+}
+
+DecodedKeys FeedSilence(KeyDecoder& decoder, int milliseconds) {
+    DecodedKeys keys;
+    if (decoder.state == KeyDecodeState::Ground || milliseconds <= 0) return keys;
+    // Silence past the longest limit changes nothing; counting no more of it, the sum cannot
+    // overflow.
+    decoder.silence += std::min(milliseconds, AbandonSilence);
+    const bool isLoneEscape =
+        decoder.state == KeyDecodeState::Escape || decoder.state == KeyDecodeState::StringEscape;
+    if (isLoneEscape && decoder.silence >= EscapeKeySilence) {
+        AddByte(keys, EscByte);
+        ReturnToGround(decoder);
+    } else if (decoder.silence >= AbandonSilence) {
+        ReturnToGround(decoder);
+    }
+    return keys;
+}
+
+int SilenceNeeded(const KeyDecoder& decoder) {
+    switch (decoder.state) {
+        case KeyDecodeState::Ground:
+            return -1;
+        case KeyDecodeState::Escape:
+        case KeyDecodeState::StringEscape:
+            return EscapeKeySilence - decoder.silence;
+        default:
+            return AbandonSilence - decoder.silence;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+// platform/key_decode.h: turns the bytes a terminal sends into the keys of a PC keyboard.
+// A KeyDecoder holds one input's unfinished sequence; only FeedByte and FeedSilence change it.
+// No I/O and no clock: the caller reads the terminal and tells the decoder about silence.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+// An ESC followed by this many ms of silence is the Esc key. A terminal writes a whole
+// sequence at once, so its bytes come far closer together than a person types.
+constexpr int EscapeKeySilence = 50;
+// A started sequence that hears nothing for this many ms is abandoned and its bytes dropped.
+constexpr int AbandonSilence = 500;
+// A key sequence that has not ended by its 32nd byte (its ESC counted) is dropped.
+constexpr int KeySequenceCapacity = 32;
+// The same for a string (OSC, DCS, APC, PM, SOS): terminal replies of that kind are short.
+constexpr int StringCapacity = 4096;
+
+enum class KeyDecodeState : std::uint8_t {
+    Ground,         // between keys
+    Escape,         // an ESC, and nothing after it yet
+    Csi,            // ESC [ and the parameter and intermediate bytes so far
+    LinuxKey,       // ESC [ [: the Linux console's F1-F5, one byte to come
+    MouseReport,    // ESC [ M: an X10 mouse report, three raw bytes to come
+    Ss3,            // ESC O and the digits so far
+    OscString,      // ESC ]: ends at BEL or at ESC backslash
+    ControlString,  // ESC P, ESC _, ESC ^, ESC X: end at ESC backslash only
+    StringEscape,   // an ESC that ended a string: a backslash after it is swallowed
+};
+
+// A fresh KeyDecoder is in the ground state. Only key_decode.cpp writes its fields.
+struct KeyDecoder {
+    KeyDecodeState state = KeyDecodeState::Ground;
+    int length = 0;   // bytes of the current sequence so far, its ESC counted
+    int silence = 0;  // ms of silence since the last byte
+    std::array<std::uint8_t, KeySequenceCapacity> bytes{};  // a key sequence's bytes so far
+};
+
+// The bytes ReadKey gives for what was decoded: a character code (Esc 1Bh, Enter 0Dh), or 00h
+// and the scan code of a key without a character. No bytes: nothing yet, or all swallowed.
+struct DecodedKeys {
+    int count = 0;
+    std::array<std::uint8_t, 4> bytes{};
+};
+
+DecodedKeys FeedByte(KeyDecoder& decoder, std::uint8_t byte);
+// Adds milliseconds of silence to what has passed since the last byte: calls add up, and a
+// byte starts the count again. Zero or less changes nothing.
+DecodedKeys FeedSilence(KeyDecoder& decoder, int milliseconds);
+// The further silence in ms after which FeedSilence gives the Esc key or drops a sequence;
+// -1 when nothing is pending, so the caller may wait for the next byte without a timeout.
+int SilenceNeeded(const KeyDecoder& decoder);
+
+}  // namespace platform

@@ -1,0 +1,709 @@
+// The presenter: exact bytes for small changes, and a strict model terminal that must end up
+// showing the screen after any run of changes.
+#include "platform/present.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/glyphs.h"
+
+namespace platform {
+namespace {
+
+using namespace std::string_view_literals;
+
+// ---------------------------------------------------------------------------------------------
+// A model terminal that understands exactly the sequences the presenter may send, in their
+// shortest form, and reports anything else: a stray control, a CSI outside that list, a move
+// off the terminal, a glyph written in default colours or one not in GlyphTable.
+
+constexpr int DefaultColour = 0;
+
+struct ModelCell {
+    std::string_view glyph = " ";  // a literal or a GlyphTable entry: static storage
+    int foreground = DefaultColour;
+    int background = DefaultColour;
+};
+
+struct ModelTerminal {
+    int width;
+    int height;
+    std::vector<ModelCell> cells;
+    int foreground = DefaultColour;
+    int background = DefaultColour;
+    int column = 1;
+    int row = 1;
+    int cursorShown = 1;  // -1 unknown
+    bool autowrap = true;
+    int bells = 0;
+    int moves = 0;
+    int colourChanges = 0;
+    int glyphs = 0;
+    std::string errors;
+
+    ModelTerminal(int w, int h) : width(w), height(h), cells(static_cast<std::size_t>(w * h)) {
+        Feed(TakeOverSequence);
+    }
+
+    ModelCell& At(int x, int y) { return cells[static_cast<std::size_t>((y - 1) * width + x - 1)]; }
+
+    // What another program, or a resize, leaves behind.
+    void Scramble() {
+        for (ModelCell& cell : cells) cell = {"?", 35, 41};
+        foreground = 33, background = 46;
+        column = width, row = height;
+        cursorShown = -1;
+    }
+
+    void Fail(const std::string& why) {
+        if (errors.size() < 400) errors += why + "; ";
+    }
+
+    void Feed(std::string_view bytes) {
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (byte == 0x1B) {
+                i = FeedSequence(bytes, i);
+            } else if (byte == 0x07) {
+                ++bells, ++i;
+            } else if (byte < 0x20 || byte == 0x7F) {
+                Fail("control byte " + std::to_string(byte));
+                ++i;
+            } else {
+                i = FeedGlyph(bytes, i);
+            }
+        }
+    }
+
+    std::size_t FeedGlyph(std::string_view bytes, std::size_t i) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : 3;
+        if (length == 0 || i + length > bytes.size()) {
+            Fail("broken UTF-8");
+            return i + 1;
+        }
+        const std::string_view glyph = bytes.substr(i, length);
+        static const std::set<std::string_view> glyphSet(GlyphTable.begin(), GlyphTable.end());
+        const auto known = glyphSet.find(glyph);
+        if (known == glyphSet.end()) Fail("not a glyph: " + std::string(glyph));  // C1 lands here
+        if (foreground == DefaultColour || background == DefaultColour) {
+            Fail("glyph in default colours");
+        }
+        if (column < 1 || column > width || row < 1 || row > height) {
+            Fail("glyph off the terminal");
+        } else {
+            At(column, row) = {known == glyphSet.end() ? "?"sv : *known, foreground, background};
+            if (column < width) {
+                ++column;
+            } else if (autowrap) {
+                Fail("glyph in the last column with autowrap on");
+            }
+        }
+        ++glyphs;
+        return i + length;
+    }
+
+    // A parameter: digits without a leading zero.
+    static bool ParseNumber(std::string_view text, int& number) {
+        if (text.empty() || text.size() > 3 || (text.size() > 1 && text[0] == '0')) return false;
+        number = 0;
+        for (char c : text) {
+            if (c < '0' || c > '9') return false;
+            number = number * 10 + (c - '0');
+        }
+        return true;
+    }
+
+    static std::vector<std::string_view> SplitParameters(std::string_view text) {
+        std::vector<std::string_view> parts;
+        std::size_t start = 0;
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            if (at == text.size() || text[at] == ';') {
+                parts.push_back(text.substr(start, at - start));
+                start = at + 1;
+            }
+        }
+        return parts;
+    }
+
+    std::size_t FeedSequence(std::string_view bytes, std::size_t i) {
+        std::size_t at = i + 1;
+        if (at >= bytes.size() || bytes[at] != '[') {
+            Fail("ESC without [");
+            return at;
+        }
+        ++at;
+        const bool isPrivate = at < bytes.size() && bytes[at] == '?';
+        if (isPrivate) ++at;
+        const std::size_t paramStart = at;
+        while (at < bytes.size() && ((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';')) {
+            ++at;
+        }
+        if (at >= bytes.size()) {
+            Fail("unfinished sequence");
+            return at;
+        }
+        const std::string_view params = bytes.substr(paramStart, at - paramStart);
+        const char final = bytes[at];
+        const std::string whole(bytes.substr(i + 1, at - i));
+        if (isPrivate) {
+            ApplyPrivate(params, final, whole);
+        } else if (final == 'H') {
+            ApplyMove(params, whole);
+        } else if (final == 'm') {
+            ApplyColours(params, whole);
+        } else if (final == 'J' && params == "2") {
+            for (ModelCell& cell : cells) cell = {};
+        } else {
+            Fail("unknown sequence ESC" + whole);
+        }
+        return at + 1;
+    }
+
+    void ApplyPrivate(std::string_view params, char final, const std::string& whole) {
+        if (final != 'h' && final != 'l') {
+            Fail("unknown sequence ESC" + whole);
+        } else if (params == "25") {
+            cursorShown = final == 'h';
+        } else if (params == "7") {
+            autowrap = final == 'h';
+        } else {
+            Fail("unknown mode ESC" + whole);
+        }
+    }
+
+    void ApplyMove(std::string_view params, const std::string& whole) {
+        const std::vector<std::string_view> parts = SplitParameters(params);
+        int newRow = 1;
+        int newColumn = 1;
+        bool good = true;
+        if (params.empty()) {
+        } else if (parts.size() == 1) {
+            good = ParseNumber(parts[0], newRow) && newRow != 1;  // CSI 1H is CSI H
+        } else if (parts.size() == 2) {
+            good = ParseNumber(parts[0], newRow) && ParseNumber(parts[1], newColumn) &&
+                   newColumn != 1;  // CSI r;1H is CSI rH
+        } else {
+            good = false;
+        }
+        if (!good) {
+            Fail("move not in its shortest form: ESC" + whole);
+        } else if (newRow < 1 || newRow > height || newColumn < 1 || newColumn > width) {
+            Fail("move off the terminal: ESC" + whole);
+        }
+        row = newRow, column = newColumn;
+        ++moves;
+    }
+
+    void ApplyColours(std::string_view params, const std::string& whole) {
+        if (params == "0") {
+            foreground = background = DefaultColour;
+            return;
+        }
+        const std::vector<std::string_view> parts = SplitParameters(params);
+        auto isForeground = [](int n) { return (n >= 30 && n <= 37) || (n >= 90 && n <= 97); };
+        auto isBackground = [](int n) { return n >= 40 && n <= 47; };
+        int first = 0;
+        int second = 0;
+        if (parts.size() == 1 && ParseNumber(parts[0], first) && isForeground(first)) {
+            foreground = first;
+        } else if (parts.size() == 1 && ParseNumber(parts[0], first) && isBackground(first)) {
+            background = first;
+        } else if (parts.size() == 2 && ParseNumber(parts[0], first) && isForeground(first) &&
+                   ParseNumber(parts[1], second) && isBackground(second)) {
+            foreground = first, background = second;
+        } else {
+            Fail("unexpected colours ESC" + whole);
+        }
+        ++colourChanges;
+    }
+};
+
+// The SGR colours of an attribute, worked out from the bits: the PC has blue = 1, green = 2,
+// red = 4 and bright = 8, SGR red = 1, green = 2, blue = 4.
+int SgrIndex(int pcColour) {
+    return ((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2);
+}
+int ExpectedForeground(std::uint8_t attr) {
+    return ((attr & 0x08) ? 90 : 30) + SgrIndex(attr & 0x07);
+}
+int ExpectedBackground(std::uint8_t attr) { return 40 + SgrIndex((attr >> 4) & 0x07); }
+
+// The first cell where the model does not show the screen, or "": the part that fits must match,
+// the rest of the terminal must be blank.
+std::string FindDifference(ModelTerminal& model, const ScreenCells& screen) {
+    const int fitWidth = std::min(model.width, ScreenWidth);
+    const int fitHeight = std::min(model.height, ScreenHeight);
+    for (int y = 1; y <= model.height; ++y) {
+        for (int x = 1; x <= model.width; ++x) {
+            const ModelCell& shown = model.At(x, y);
+            ModelCell wanted;
+            if (x <= fitWidth && y <= fitHeight) {
+                const Cell& cell = screen[CellIndex(x, y)];
+                wanted = {GlyphTable[cell.ch], ExpectedForeground(cell.attr),
+                          ExpectedBackground(cell.attr)};
+            }
+            if (shown.glyph != wanted.glyph || shown.foreground != wanted.foreground ||
+                shown.background != wanted.background) {
+                return "cell (" + std::to_string(x) + "," + std::to_string(y) + ") shows '" +
+                       std::string(shown.glyph) + "' " + std::to_string(shown.foreground) + ";" +
+                       std::to_string(shown.background) + ", wanted '" + std::string(wanted.glyph) +
+                       "' " + std::to_string(wanted.foreground) + ";" +
+                       std::to_string(wanted.background);
+            }
+        }
+    }
+    return "";
+}
+
+void ExpectCursor(const ModelTerminal& model, const PresentCursor& cursor) {
+    const bool visible = !cursor.hidden && cursor.column >= 1 &&
+                         cursor.column <= std::min(model.width, ScreenWidth) && cursor.row >= 1 &&
+                         cursor.row <= std::min(model.height, ScreenHeight);
+    EXPECT_EQ(model.cursorShown, visible ? 1 : 0);
+    if (visible) {
+        EXPECT_EQ(model.column, cursor.column);
+        EXPECT_EQ(model.row, cursor.row);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screens
+
+constexpr PresentCursor NoCursor{1, 1, true};
+
+ScreenCells Filled(std::uint8_t ch, std::uint8_t attr) {
+    ScreenCells screen;
+    screen.fill(Cell{ch, attr});
+    return screen;
+}
+
+// Writes code page 437 bytes from (x, y) rightwards.
+void Put(ScreenCells& screen, int x, int y, std::string_view bytes, std::uint8_t attr) {
+    for (char c : bytes) {
+        if (IsOnScreen(x, y)) screen[CellIndex(x, y)] = {static_cast<std::uint8_t>(c), attr};
+        ++x;
+    }
+}
+
+// The blue backdrop-and-window picture of a menu: B0h in 02h, a double frame in 1Eh.
+ScreenCells TypicalScreen() {
+    ScreenCells screen = Filled(0xB0, 0x02);
+    const std::string top = "\xC9" + std::string(59, '\xCD') + "\xBB";
+    const std::string side = "\xBA" + std::string(59, ' ') + "\xBA";
+    const std::string bottom = "\xC8" + std::string(59, '\xCD') + "\xBC";
+    Put(screen, 10, 2, top, 0x1E);
+    for (int y = 3; y <= 20; ++y) Put(screen, 10, y, side, 0x1E);
+    Put(screen, 10, 21, bottom, 0x1E);
+    return screen;
+}
+
+std::string Pad(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+std::string Render(const ScreenCells& screen, const PresentCursor& cursor = NoCursor,
+                   int bells = 0) {
+    static std::array<char, MaxUpdateBytes> buffer;
+    return {buffer.data(), RenderChanges(screen, cursor, bells, buffer.data(), buffer.size())};
+}
+
+class Presenter : public testing::Test {
+protected:
+    void SetUp() override {
+        SetTerminalSize(80, 25);
+        ForgetTerminal();
+    }
+    // The terminal shows `before`, cursor hidden, its position unknown (the paint ended in
+    // column 80) and the colours of cell (80, 25) in force.
+    void Start(const ScreenCells& before) { Render(before); }
+};
+
+struct Edit {
+    int x, y;
+    std::string_view bytes;
+    std::uint8_t attr = 0x07;
+};
+
+void Apply(ScreenCells& screen, const std::vector<Edit>& edits) {
+    for (const Edit& e : edits) Put(screen, e.x, e.y, e.bytes, e.attr);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(Presenter, SendsOnlyTheChangedCells) {
+    struct Case {
+        const char* name;
+        std::vector<Edit> before, after;
+        std::string_view bytes;
+    };
+    // Before each case the terminal has 37;40 (07h) in force and an unknown cursor position.
+    const Case cases[] = {
+        {"one cell in the colours in force", {}, {{5, 3, "A"}}, "\x1b[3;5HA"},
+        {"one cell, new foreground", {}, {{5, 3, "A", 0x0F}}, "\x1b[3;5H\x1b[97mA"},
+        {"one cell, new background", {}, {{5, 3, "A", 0x17}}, "\x1b[3;5H\x1b[44mA"},
+        {"one cell, both colours", {}, {{5, 3, "A", 0x1E}}, "\x1b[3;5H\x1b[93;44mA"},
+        {"home", {}, {{1, 1, "X"}}, "\x1b[HX"},
+        {"column 1", {}, {{1, 12, "X"}}, "\x1b[12HX"},
+        {"row 1", {}, {{9, 1, "X"}}, "\x1b[1;9HX"},
+        {"a run", {}, {{10, 4, "Hello"}}, "\x1b[4;10HHello"},
+        {"short gap resent", {}, {{10, 5, "ab"}, {14, 5, "cd"}}, "\x1b[5;10Hab  cd"},
+        {"gap one byte cheaper than the move",
+         {},
+         {{3, 5, "ab"}, {11, 5, "cd"}},
+         "\x1b[5;3Hab      cd"},
+        {"gap as dear as the move", {}, {{3, 5, "ab"}, {12, 5, "cd"}}, "\x1b[5;3Hab\x1b[5;12Hcd"},
+        {"long gap", {}, {{10, 5, "ab"}, {30, 5, "cd"}}, "\x1b[5;10Hab\x1b[5;30Hcd"},
+        {"gap counted in bytes: two 3-byte glyphs",
+         {{12, 5, "\xCD\xCD"}},
+         {{10, 5, "ab"}, {14, 5, "cd"}},
+         "\x1b[5;10Hab══cd"},
+        {"gap counted in bytes: three 3-byte glyphs",
+         {{12, 5, "\xCD\xCD\xCD"}},
+         {{10, 5, "ab"}, {15, 5, "cd"}},
+         "\x1b[5;10Hab\x1b[5;15Hcd"},
+        {"short gap in other colours",
+         {},
+         {{10, 5, "ab", 0x1E}, {14, 5, "cd", 0x1E}},
+         "\x1b[5;10H\x1b[93;44mab\x1b[5;14Hcd"},
+        {"foreground alone changes",
+         {},
+         {{10, 6, "a", 0x1E}, {11, 6, "b", 0x1F}},
+         "\x1b[6;10H\x1b[93;44ma\x1b[97mb"},
+        {"background alone changes",
+         {},
+         {{10, 6, "a", 0x1E}, {11, 6, "b", 0x2E}},
+         "\x1b[6;10H\x1b[93;44ma\x1b[42mb"},
+        {"colours alone change",
+         {{10, 6, "abc"}},
+         {{10, 6, "abc", 0x70}},
+         "\x1b[6;10H\x1b[30;47mabc"},
+        {"column 80, then the next row", {}, {{80, 6, "a"}, {2, 7, "b"}}, "\x1b[6;80Ha\x1b[7;2Hb"},
+        {"column 80, then column 1", {}, {{79, 6, "ab"}, {1, 7, "c"}}, "\x1b[6;79Hab\x1b[7Hc"},
+        {"file byte 1Bh is a glyph", {}, {{7, 7, "\x1b"}}, "\x1b[7;7H←"},
+        {"every control byte is a glyph",
+         {},
+         {{7, 7, "\x07\x08\x0A\x0D\x7F\xFF"}},
+         "\x1b[7;7H•◘◙♪⌂\u00A0"},
+        {"00h over a space looks the same", {}, {{7, 7, "\0"sv}}, ""},
+        {"the blink bit alone is not shown", {{7, 7, "x", 0x1E}}, {{7, 7, "x", 0x9E}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ScreenCells screen = Filled(' ', 0x07);
+        Apply(screen, c.before);
+        Start(screen);
+        Apply(screen, c.after);
+        EXPECT_EQ(Render(screen), c.bytes);
+        EXPECT_EQ(Render(screen), "");  // and once sent, nothing more
+    }
+}
+
+TEST_F(Presenter, MovesTheMenuBarInTwoRuns) {
+    ScreenCells screen = TypicalScreen();
+    const std::string first = Pad(" Introduction", 59);
+    const std::string second = Pad(" Using the keyboard", 59);
+    Put(screen, 11, 3, first, 0x6E);
+    Put(screen, 11, 4, second, 0x1E);
+    Start(screen);  // leaves 32;40 of the backdrop in force
+    Put(screen, 11, 3, first, 0x1E);
+    Put(screen, 11, 4, second, 0x6E);
+    const std::string expected = "\x1b[3;11H\x1b[93;44m" + first + "\x1b[4;11H\x1b[43m" + second;
+    EXPECT_EQ(Render(screen), expected);
+}
+
+TEST_F(Presenter, FirstPaintResetsClearsAndPaintsEveryCellAtTheFloor) {
+    ScreenCells everyByte;
+    for (int i = 0; i < CellCount; ++i) {
+        everyByte[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 7 / 3)};
+    }
+    struct Case {
+        const char* name;
+        ScreenCells screen;
+    };
+    const Case cases[] = {
+        {"menu", TypicalScreen()},
+        {"every byte in many attributes", everyByte},
+        {"blank in 00h", Filled(0x00, 0x00)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string bytes = Render(c.screen);
+        // The cursor goes before the first glyph, so it never sweeps across the terminal.
+        EXPECT_EQ(bytes.substr(0, 17), "\x1b[0m\x1b[H\x1b[2J\x1b[?25l");
+        EXPECT_LE(bytes.size(), MaxUpdateBytes);
+        ModelTerminal model(80, 25);
+        model.Scramble();
+        model.Feed(bytes);
+        EXPECT_EQ(model.errors, "");
+        EXPECT_EQ(FindDifference(model, c.screen), "");
+        ExpectCursor(model, NoCursor);
+        // The floor: one move per row after the first, one colour change wherever the colours
+        // differ from the cell before, and each glyph once.
+        int changes = 0;
+        for (int i = 0; i < CellCount; ++i) {
+            const std::uint8_t attr = c.screen[i].attr;
+            if (i == 0 || ExpectedForeground(attr) != ExpectedForeground(c.screen[i - 1].attr) ||
+                ExpectedBackground(attr) != ExpectedBackground(c.screen[i - 1].attr)) {
+                ++changes;
+            }
+        }
+        EXPECT_EQ(model.moves, 1 + ScreenHeight - 1);  // CSI H of the reset, then a row each
+        EXPECT_EQ(model.colourChanges, changes);       // after the reset
+        EXPECT_EQ(model.glyphs, CellCount);
+    }
+}
+
+TEST_F(Presenter, RepaintsThePartThatFitsAfterForgetting) {
+    struct Case {
+        int width, height;  // as the terminal reports them
+        int modelWidth, modelHeight;
+    };
+    static constexpr Case cases[] = {
+        {80, 25, 80, 25}, {0, 0, 80, 25},   {40, 10, 40, 10}, {100, 30, 100, 30},
+        {1, 1, 1, 1},     {79, 24, 79, 24}, {80, 26, 80, 26},
+    };
+    ScreenCells screen = TypicalScreen();
+    Put(screen, 1, 1, "corner", 0x4F);
+    Put(screen, 75, 25, "end", 0x70);
+    const PresentCursor cursor{40, 10, false};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Start(screen);
+        EXPECT_EQ(Render(screen, cursor), "\x1b[10;40H\x1b[?25h");
+        SetTerminalSize(c.width, c.height);
+        ForgetTerminal();
+        ModelTerminal model(c.modelWidth, c.modelHeight);
+        model.Scramble();
+        const std::string bytes = Render(screen, cursor);
+        EXPECT_EQ(bytes.substr(0, 11), "\x1b[0m\x1b[H\x1b[2J");
+        model.Feed(bytes);
+        EXPECT_EQ(model.errors, "");
+        EXPECT_EQ(FindDifference(model, screen), "");
+        ExpectCursor(model, cursor);
+        EXPECT_EQ(Render(screen, cursor), "");
+        SetUp();
+    }
+}
+
+TEST_F(Presenter, ShowsTheCursorOnlyWhereItIsAndWhenItChanges) {
+    struct Step {
+        PresentCursor cursor;
+        std::vector<Edit> edits;
+        std::string_view bytes;
+    };
+    // The steps run in order, each from where the one before left the terminal.
+    const Step steps[] = {
+        {{5, 3, false}, {}, "\x1b[3;5H\x1b[?25h"},
+        {{5, 3, false}, {}, ""},
+        {{6, 3, false}, {}, "\x1b[3;6H"},
+        {{6, 3, true}, {}, "\x1b[?25l"},
+        {{7, 3, true}, {}, ""},
+        {{81, 3, false}, {}, ""},  // after a write into column 80: no cursor to show
+        {{1, 1, false}, {}, "\x1b[H\x1b[?25h"},
+        // Typed where the cursor stands: the cursor just moves on.
+        {{2, 1, false}, {{1, 1, "a"}}, "a"},
+        // A change elsewhere: the cursor hides before it jumps.
+        {{2, 1, false}, {{20, 10, "b"}}, "\x1b[?25l\x1b[10;20Hb\x1b[1;2H\x1b[?25h"},
+        {{81, 4, false}, {{80, 4, "c"}}, "\x1b[?25l\x1b[4;80Hc"},
+        // After column 80 the terminal's cursor could be anywhere: move it back explicitly.
+        {{80, 4, false}, {{80, 4, "d"}}, "\x1b[4;80Hd\x1b[4;80H\x1b[?25h"},
+        {{80, 4, false}, {}, ""},
+        {{80, 4, true}, {{80, 4, "e"}}, "e\x1b[?25l"},
+    };
+    Start(Filled(' ', 0x07));
+    ScreenCells screen = Filled(' ', 0x07);
+    int number = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(++number));
+        Apply(screen, step.edits);
+        EXPECT_EQ(Render(screen, step.cursor), step.bytes);
+    }
+}
+
+TEST_F(Presenter, SendsNothingOutsideASmallTerminal) {
+    struct Step {
+        PresentCursor cursor;
+        std::vector<Edit> edits;
+        std::string_view bytes;
+    };
+    const Step steps[] = {
+        {NoCursor, {{39, 5, "ab"}, {41, 5, "z"}, {10, 11, "y"}}, "\x1b[5;39Hab"},
+        {NoCursor, {{40, 10, "c"}, {40, 11, "d"}, {80, 25, "e"}}, "\x1b[10;40Hc"},
+        {{41, 5, false}, {}, ""},
+        {{40, 10, false}, {}, "\x1b[10;40H\x1b[?25h"},
+        {{40, 11, false}, {}, "\x1b[?25l"},
+        {{1, 11, false}, {{1, 10, "f"}}, "\x1b[10Hf"},
+    };
+    SetTerminalSize(40, 10);
+    ForgetTerminal();
+    ScreenCells screen = Filled(' ', 0x07);
+    Start(screen);
+    int number = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(++number));
+        Apply(screen, step.edits);
+        EXPECT_EQ(Render(screen, step.cursor), step.bytes);
+    }
+}
+
+TEST_F(Presenter, RingsOneBellForEachPendingBell) {
+    struct Case {
+        int bells;
+        std::vector<Edit> edits;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {0, {}, ""},
+        {1, {}, "\a"},
+        {3, {}, "\a\a\a"},
+        {-2, {}, ""},
+        {1000, {}, std::string(BellCapacity, '\a')},
+        {1, {{5, 3, "A"}}, "\x1b[3;5HA\a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bells);
+        SetUp();
+        ScreenCells screen = Filled(' ', 0x07);
+        Start(screen);
+        Apply(screen, c.edits);
+        EXPECT_EQ(Render(screen, NoCursor, c.bells), c.bytes);
+    }
+}
+
+TEST_F(Presenter, StaysWithinMaxUpdateBytesAtItsWorst) {
+    // Every other cell changes to a 3-byte glyph with both colours new, and the unchanged
+    // cells between are in colours not in force, so each changed cell costs a move too.
+    ScreenCells before = Filled(' ', 0x07);
+    ScreenCells after = before;
+    for (int y = 1; y <= ScreenHeight; ++y) {
+        for (int x = 1; x <= ScreenWidth; x += 2) {
+            after[CellIndex(x, y)] = {0xCD, static_cast<std::uint8_t>(x % 4 == 1 ? 0x7F : 0x6E)};
+        }
+    }
+    struct Case {
+        const char* name;
+        bool forget;
+    };
+    static constexpr Case cases[] = {{"changes", false}, {"repaint", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Start(before);
+        if (c.forget) ForgetTerminal();
+        const std::string bytes = Render(after, {80, 25, false}, 1000);
+        EXPECT_LE(bytes.size(), MaxUpdateBytes);
+        EXPECT_GT(bytes.size(), MaxUpdateBytes / 2);  // the case is a hard one
+    }
+}
+
+TEST_F(Presenter, RepaintsWhenTheBufferRanShort) {
+    const ScreenCells screen = TypicalScreen();
+    ModelTerminal model(80, 25);
+    std::string shortBuffer(100, '\0');
+    shortBuffer.resize(RenderChanges(screen, NoCursor, 0, shortBuffer.data(), shortBuffer.size()));
+    EXPECT_LE(shortBuffer.size(), 100u);
+    model.Feed(shortBuffer);  // whole sequences only
+    model.Feed(Render(screen));
+    EXPECT_EQ(model.errors, "");
+    EXPECT_EQ(FindDifference(model, screen), "");
+}
+
+// Random changes of every kind the program makes, with resizes and resumes between them: the
+// model must show the screen after every update, and an update with no change sends nothing.
+TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
+    std::mt19937 random(437);
+    auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    static constexpr std::uint8_t alphabet[] = {' ',  0x00, 'a',  'Z',  0x1B, 0x07, 0x0A,
+                                                0x7F, 0x9B, 0xB0, 0xCD, 0xDB, 0xFF};
+    auto someByte = [&]() {
+        return pick(0, 3) == 0 ? static_cast<std::uint8_t>(pick(0, 255))
+                               : alphabet[pick(0, static_cast<int>(std::size(alphabet)) - 1)];
+    };
+    struct Size {
+        int width, height, modelWidth, modelHeight;
+    };
+    static constexpr Size sizes[] = {{80, 25, 80, 25},   {0, 0, 80, 25},   {40, 10, 40, 10},
+                                     {100, 30, 100, 30}, {79, 25, 79, 25}, {1, 1, 1, 1}};
+    ScreenCells screen = Filled(' ', 0x07);
+    ModelTerminal model(80, 25);
+    for (int step = 0; step < 3000; ++step) {
+        if (step % 97 == 50) {
+            const Size& size = sizes[pick(0, static_cast<int>(std::size(sizes)) - 1)];
+            SetTerminalSize(size.width, size.height);
+            ForgetTerminal();
+            model = ModelTerminal(size.modelWidth, size.modelHeight);
+            model.Scramble();
+        } else if (step % 61 == 30) {
+            ForgetTerminal();  // resumed after another program had the terminal
+            model.Scramble();
+        }
+        const int x = pick(1, ScreenWidth);
+        const int y = pick(1, ScreenHeight);
+        const auto attr = static_cast<std::uint8_t>(pick(0, 255));
+        switch (pick(0, 6)) {
+            case 0:
+                screen[CellIndex(x, y)] = {someByte(), attr};
+                break;
+            case 1:  // a run of text
+                for (int i = x; i <= std::min(ScreenWidth, x + pick(0, 30)); ++i) {
+                    screen[CellIndex(i, y)] = {someByte(), attr};
+                }
+                break;
+            case 2: {  // a window
+                const int right = std::min(ScreenWidth, x + pick(2, 40));
+                const int bottom = std::min(ScreenHeight, y + pick(2, 12));
+                for (int j = y; j <= bottom; ++j) {
+                    for (int i = x; i <= right; ++i) screen[CellIndex(i, j)] = {0x20, attr};
+                }
+                break;
+            }
+            case 3:  // a bar: colours only
+                for (int i = x; i <= std::min(ScreenWidth, x + 58); ++i) {
+                    screen[CellIndex(i, y)].attr = attr;
+                }
+                break;
+            case 4: {  // changes that look the same
+                Cell& cell = screen[CellIndex(x, y)];
+                cell.attr ^= 0x80;
+                if (cell.ch == 0x00 || cell.ch == 0x20) cell.ch ^= 0x20;
+                break;
+            }
+            case 5:  // scattered letters in the row's own colours, with short gaps
+                for (int i = 0; i < 5; ++i) {
+                    Cell& cell = screen[CellIndex(pick(1, ScreenWidth), y)];
+                    cell.ch = static_cast<std::uint8_t>(pick('a', 'e'));
+                }
+                break;
+            default:
+                break;
+        }
+        const PresentCursor cursor{pick(1, 81), pick(1, 25), pick(0, 2) == 0};
+        const int bells = pick(0, 4) == 0 ? pick(0, 3) : 0;
+        const int bellsBefore = model.bells;
+        const std::string bytes = Render(screen, cursor, bells);
+        ASSERT_LE(bytes.size(), MaxUpdateBytes);
+        model.Feed(bytes);
+        SCOPED_TRACE("step " + std::to_string(step));
+        ASSERT_EQ(model.errors, "");
+        ASSERT_EQ(FindDifference(model, screen), "");
+        ExpectCursor(model, cursor);
+        ASSERT_EQ(model.bells - bellsBefore, bells);
+        ASSERT_EQ(Render(screen, cursor), "");
+    }
+}
+
+}  // namespace
+}  // namespace platform
