@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
 CMAKE_FLAGS := -DCATBROWSE_WERROR=$(WERROR) $(CMAKE_EXTRA)
 
-.PHONY: all build run test asan-test bench format format-check clean
+.PHONY: all build run test asan-test lint bench format format-check clean
 
 all: build
 
@@ -28,6 +28,13 @@ asan-test:
 	CXX=clang++ cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCATBROWSE_SANITIZE=ON -DCATBROWSE_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# Static analysis of the product code; every suppression in the code says why.
+PRODUCT_SOURCES = $(wildcard platform/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp)
+lint: build
+	clang-tidy -p $(BUILD) --quiet $(PRODUCT_SOURCES)
+	cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \
+		--inline-suppr -I. --quiet --error-exitcode=1 platform catalogue ui app
 
 bench: build
 	$(BUILD)/bench/catalogue_scan

@@ -365,10 +365,9 @@ void DecodeSs3Byte(KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t byte) {
 void DecodeStringByte(KeyDecoder& decoder, std::uint8_t byte) {
     if (byte == EscByte) {
         Begin(decoder, KeyDecodeState::StringEscape);
-    } else if (byte == BelByte && decoder.state == KeyDecodeState::OscString) {
-        ReturnToGround(decoder);
-    } else if (decoder.length + 1 >= StringCapacity) {
-        ReturnToGround(decoder);
+    } else if ((byte == BelByte && decoder.state == KeyDecodeState::OscString) ||
+               decoder.length + 1 >= StringCapacity) {
+        ReturnToGround(decoder);  // its end, or too long to be a reply: dropped either way
     } else {
         ++decoder.length;
     }

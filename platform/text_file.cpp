@@ -91,6 +91,7 @@ bool Refill(TextFile& file) {
 
 int DosErrorNumber(int systemError) {
     for (const ErrorMapping& mapping : ErrorMappings) {
+        // cppcheck-suppress useStlAlgorithm ; a plain loop reads best over a table this small
         if (mapping.systemError == systemError) return mapping.dosError;
     }
     return GeneralFailure;

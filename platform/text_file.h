@@ -12,7 +12,7 @@
 
 namespace platform {
 
-constexpr std::size_t TextFileBlockSize = 128 * 1024;
+constexpr std::size_t TextFileBlockSize = std::size_t{128} * 1024;
 
 // One file being read. The block is read with a single read() and scanned with memchr.
 struct TextFile {

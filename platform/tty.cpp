@@ -100,7 +100,7 @@ void OnHangup(int) {
 // (the handler was reset to the default on entry).
 void OnFatal(int signal) {
     GiveBackModes();
-    raise(signal);
+    (void)raise(signal);
 }
 
 void Install(int signal, void (*handler)(int), int flags) {
@@ -120,8 +120,9 @@ void OnStop(int) {
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);
+    (void)sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    (void)raise(SIGTSTP);
+    // cppcheck-suppress unreachableCode ; raise returns once SIGCONT continues the process
     Install(SIGTSTP, OnStop, SA_RESTART);
     resumePending = 1;
     Wake();

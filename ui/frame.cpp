@@ -1,6 +1,8 @@
 // ui/frame.cpp: backdrop, frames, shadows, cursor.
 #include "ui/frame.h"
 
+#include <algorithm>
+
 #include "platform/program_end.h"
 #include "platform/screen.h"
 
@@ -35,7 +37,7 @@ void FillBackdrop() {
 
 platform::Text<platform::TextCapacity> Replicate(char ch, int n) {
     platform::Text<platform::TextCapacity> text;
-    text.length = n < 0 ? 0 : n > platform::TextCapacity ? platform::TextCapacity : n;
+    text.length = std::clamp(n, 0, platform::TextCapacity);
     text.bytes.fill(ch);
     return text;
 }
