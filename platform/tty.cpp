@@ -298,7 +298,13 @@ void PrepareErrorLine() {
     FlushTerminal();
     // The line goes where the console cursor stands, as it would on the console.
     const PresentCursor cursor = {CursorColumn(), CursorRow(), false};
-    const std::size_t length = RenderChanges(ScreenBuffer, cursor, 0, update.data(), update.size());
+    std::size_t length = RenderChanges(ScreenBuffer, cursor, 0, update.data(), update.size());
+    // Autowrap back on, so a line that starts late in a row goes on in the next one.
+    if (restoreStringOwed) {
+        restoreStringOwed = 0;
+        std::copy(RestoreSequence.begin(), RestoreSequence.end(), update.data() + length);
+        length += RestoreSequence.size();
+    }
     if (length > 0) WriteTerminal(update.data(), length);
     tcdrain(ttyFd);
 }
