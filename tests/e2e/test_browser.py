@@ -1,0 +1,205 @@
+"""tests/e2e/test_browser.py: the whole program in a real terminal (tmux, 80x25): the walk
+down and back up the three levels, leaves, the ways out and the errors a user may meet.
+
+    CATBROWSE_BINARY=build/app/catbrowse python3 tests/e2e/test_browser.py
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_terminal import HEIGHT, WIDTH, TerminalTimeout, TmuxTerminal, pc_colour  # noqa: E402
+
+BINARY = os.environ.get("CATBROWSE_BINARY")
+BINARY = BINARY and os.path.abspath(BINARY)
+
+
+def dos(*lines):
+    """Lines as a DOS text file: every line ends in CR LF."""
+    return "".join(line + "\r\n" for line in lines).encode("latin-1")
+
+
+CATALOGUE = dos(
+    "Office", "Tools", "Plain",
+    "=010000", "Letters#office", "Invoices#office",
+    "=020000", "Editors", "Archivers",
+    "=020100", "Small editor#edit", "Big editor#edit",
+    "=020200", "Packer#arch", "Unpacker#arch",
+    "=030000", "Reused", "Again", "Gone#nofile",
+    "=")
+TOPICS = {
+    "office.txt": dos("=1=", "Letters text", "=2=", "Invoices text", "="),
+    "edit.txt": dos("=1=", "Small text", "=2=", "Big text", "="),
+    "arch.txt": dos("=1=", "Packer text", "=2=", "Unpacker text", "="),
+}
+
+MENU_ROW, TOPIC_ROW = 3, 2  # the first item row of a menu, the first text row of the viewer
+BAR, ITEM = (pc_colour(14), pc_colour(6)), (pc_colour(14), pc_colour(1))
+
+
+@unittest.skipUnless(BINARY, "set CATBROWSE_BINARY to the built catbrowse")
+class Browser(unittest.TestCase):
+    def setUp(self):
+        self.fixture = tempfile.mkdtemp(prefix="catbrowse-fixture-")
+        self.write("katalog.txt", CATALOGUE)
+        for name, data in TOPICS.items():
+            self.write(name, data)
+        self.term = TmuxTerminal()
+
+    def tearDown(self):
+        self.term.close()
+        shutil.rmtree(self.fixture, ignore_errors=True)
+
+    def write(self, name, data):
+        with open(os.path.join(self.fixture, name), "wb") as f:
+            f.write(data)
+
+    def fail_with_screen(self, message):
+        self.fail("%s\n%s" % (message, self.term.framed_screen()))
+
+    def expect(self, menu=None, topic=None, bar=1):
+        """Until the screen is the menu whose first item is `menu`, with the bar on item `bar`,
+        or the viewer whose first line is `topic`."""
+        def shown():
+            if menu is not None:
+                row = self.term.row_text(MENU_ROW, 11, 69).rstrip()
+                cells = self.term.capture_cells()
+                bars = [y for y in range(3, 21)
+                        if (cells[y - 1][12].fg, cells[y - 1][12].bg) == BAR]
+                return row == menu and bars == [MENU_ROW + bar - 1]
+            return self.term.row_text(TOPIC_ROW, 4, 73).rstrip() == topic
+        try:
+            self.term.wait_until(shown, what="menu %r / topic %r" % (menu, topic))
+        except TerminalTimeout as timeout:
+            self.fail(str(timeout))
+
+    def keys(self, *names):
+        for name in names:
+            self.term.send_keys(name)
+
+    def in_fixture(self):
+        """The command line that runs catbrowse in the fixture from the shell's own directory."""
+        return ["env", "-C", self.fixture, BINARY]
+
+    def start(self):
+        self.term.run(BINARY, cwd=self.fixture)
+        self.expect(menu="Office")
+
+    def test_walk_down_and_back_up_all_three_levels(self):
+        self.start()
+        self.keys("Down", "Enter")                  # Tools: its items lead to menus
+        self.expect(menu="Editors")
+        self.keys("Down", "Enter")                  # Archivers: a third-level menu
+        self.expect(menu="Packer")
+        self.keys("Down", "Enter")                  # Unpacker: section 2 of arch.txt
+        self.expect(topic="Unpacker text")
+        self.keys("Escape")
+        self.expect(menu="Packer")                  # the same third-level menu, bar on item 1
+        self.keys("Escape")
+        self.expect(menu="Editors")                 # the second level of Tools, bar on item 1
+        self.keys("Escape")
+        self.expect(menu="Office")
+        self.keys("Enter", "Down", "Enter")         # a leaf under top item 1 opens at once
+        self.expect(topic="Invoices text")
+        self.keys("Escape")
+        self.expect(menu="Letters")
+        self.keys("Escape", "Escape")               # back to the top, and out
+        self.term.wait_for_exit()
+        self.assertEqual(self.term.pane_dead_status(), 0)
+
+    def test_a_leaf_without_a_name_reuses_the_slot_an_earlier_list_left(self):
+        self.start()
+        self.keys("Down", "Enter", "Down", "Enter")  # the list under Archivers sets slot 2
+        self.expect(menu="Packer")
+        self.keys("Escape", "Escape", "Down", "Down", "Enter")
+        self.expect(menu="Reused")
+        self.keys("Down", "Enter")                  # "Again": no "#", slot 2 says arch
+        self.expect(topic="Unpacker text")
+
+    def test_f10_leaves_from_a_menu_and_from_the_viewer_with_the_terminal_as_before(self):
+        for what, path in (("menu", ["Enter"]), ("viewer", ["Enter", "Enter"])):
+            with self.subTest(leaving_from=what):
+                self.term.start_shell(cwd=self.fixture)
+                run = self.term.shell_run(self.in_fixture())
+                self.expect(menu="Office")
+                self.keys(*path)
+                self.expect(**({"menu": "Letters"} if what == "menu"
+                               else {"topic": "Letters text"}))
+                self.keys("F10")
+                status, before, after = run.wait_done()
+                self.assertEqual(status, 0)
+                self.assertEqual(after, before, "terminal modes changed")
+
+    def test_f10_leaves_a_blank_light_grey_screen(self):
+        self.start()
+        self.keys("Enter", "Enter")
+        self.expect(topic="Letters text")
+        self.keys("F10")
+        self.term.wait_for_exit()
+        self.assertEqual(self.term.pane_dead_status(), 0)
+        cells = self.term.capture_cells()
+        dirty = [(x + 1, y + 1) for y in range(HEIGHT) for x in range(WIDTH)
+                 if cells[y][x].char != " " or cells[y][x].bg not in (None, 0)]
+        if dirty:
+            self.fail_with_screen("cells not blank: %s" % dirty[:8])
+        self.assertEqual(self.term.cursor()[:2], (1, 1))
+
+    def test_a_missing_topic_file_stops_with_error_2_on_the_terminal(self):
+        self.term.start_shell(cwd=self.fixture)
+        run = self.term.shell_run(self.in_fixture())
+        self.expect(menu="Office")
+        self.keys("Down", "Down", "Enter", "Down", "Down", "Enter")  # "Gone#nofile"
+        status, before, after = run.wait_done()
+        self.assertEqual(status, 2)
+        self.assertEqual(after, before, "terminal modes changed")
+        if "Runtime error 002 at 0001:0002." not in "".join(self.term.capture_lines()):
+            self.fail_with_screen("the error line is not on the terminal")
+
+    def test_without_a_catalogue_only_the_error_line_is_written(self):
+        os.remove(os.path.join(self.fixture, "katalog.txt"))
+        self.term.start_shell(cwd=self.fixture)
+        run = self.term.shell_run(self.in_fixture(), stdout="out")
+        status, before, after = run.wait_done()
+        self.assertEqual(status, 2)
+        self.assertEqual(after, before)
+        with open(run.path("out"), "rb") as f:
+            self.assertEqual(f.read(), b"Runtime error 002 at 0001:0002.\r\n")
+        # Nothing was drawn: no glyph of ours reached the terminal.
+        screen = self.term.capture_text()
+        self.assertNotIn("░", screen)
+        self.assertNotIn("╔", screen)
+
+    def test_an_empty_top_list_is_an_empty_menu_that_esc_leaves(self):
+        self.write("katalog.txt", dos("=010000", "Never shown", "="))
+        self.term.run(BINARY, cwd=self.fixture)
+        self.term.wait_for_text("╔═══")
+        self.assertEqual(self.term.row_text(MENU_ROW, 11, 69).strip(), "")
+        cells = self.term.capture_cells()
+        self.assertEqual((cells[MENU_ROW - 1][12].fg, cells[MENU_ROW - 1][12].bg), ITEM)
+        self.keys("Escape")
+        self.term.wait_for_exit()
+        self.assertEqual(self.term.pane_dead_status(), 0)
+
+
+@unittest.skipUnless(BINARY, "set CATBROWSE_BINARY to the built catbrowse")
+class WithoutATerminal(unittest.TestCase):
+    def test_no_controlling_terminal_stops_with_152(self):
+        fixture = tempfile.mkdtemp(prefix="catbrowse-fixture-")
+        try:
+            with open(os.path.join(fixture, "katalog.txt"), "wb") as f:
+                f.write(CATALOGUE)
+            # A new session has no controlling terminal: /dev/tty cannot be opened.
+            result = subprocess.run([BINARY], cwd=fixture, stdin=subprocess.DEVNULL,
+                                    capture_output=True, start_new_session=True, timeout=10)
+            self.assertEqual(result.returncode, 152)
+            self.assertRegex(result.stdout, rb"^Runtime error 152 at 0003:[0-9A-F]{4}\.\r\n$")
+        finally:
+            shutil.rmtree(fixture, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
