@@ -12,7 +12,6 @@ import os
 import re
 import signal
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -182,11 +181,10 @@ class KeyshowTest(unittest.TestCase):
 
     def test_lone_escape_is_the_escape_key_after_a_silence(self):
         self.start_keyshow()
-        started = time.monotonic()
+        # Nothing follows it: it must arrive by the silence alone (how fast is measured in
+        # bench/, not here).
         self.term.send_keys("Escape")
         self.expect_keys(["1B"], "a lone Escape")
-        # A sanity bound only: the silence is 50 ms, polling adds its own.
-        self.assertLess(time.monotonic() - started, 1.0)
         self.term.send_keys("Escape")
         self.expect_keys(["1B"], "a second lone Escape")
 

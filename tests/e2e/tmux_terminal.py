@@ -26,6 +26,10 @@ import time
 WIDTH = 80
 HEIGHT = 25
 
+# How long a wait holds out before it gives up. A wait ends as soon as what it waits for is
+# there, so this only matters on a loaded machine (a sanitizer build beside the other tests).
+WAIT_SECONDS = float(os.environ.get("CATBROWSE_E2E_WAIT", "20"))
+
 # The PC numbers colours blue, green, red; ANSI numbers them red, green, blue.
 _PC_TO_ANSI = (0, 4, 2, 6, 1, 5, 3, 7)
 
@@ -169,12 +173,12 @@ class ShellRun:
         except FileNotFoundError:
             return ""
 
-    def pid(self, timeout=5.0):
+    def pid(self, timeout=WAIT_SECONDS):
         text = self.term.wait_until(lambda: self._read("pid").strip(), timeout,
                                     "the program's pid file")
         return int(text)
 
-    def wait_done(self, timeout=5.0):
+    def wait_done(self, timeout=WAIT_SECONDS):
         """Until the shell has run the whole line. Gives (status, modes before, modes after)."""
         self.term.wait_until(lambda: self._read("done") == "done\n", timeout,
                              "the shell to finish the command line")
@@ -342,7 +346,7 @@ class TmuxTerminal:
 
     # Waiting ---------------------------------------------------------------------------
 
-    def wait_until(self, predicate, timeout=5.0, what="the condition"):
+    def wait_until(self, predicate, timeout=WAIT_SECONDS, what="the condition"):
         """Polls predicate until it gives something true, which is returned."""
         deadline = time.monotonic() + timeout
         while True:
@@ -354,10 +358,10 @@ class TmuxTerminal:
                                       % (timeout, what, self.framed_screen()))
             time.sleep(0.02)
 
-    def wait_for_text(self, text, timeout=5.0):
+    def wait_for_text(self, text, timeout=WAIT_SECONDS):
         return self.wait_until(lambda: text in self.capture_text(), timeout, repr(text))
 
-    def wait_for_exit(self, timeout=5.0):
+    def wait_for_exit(self, timeout=WAIT_SECONDS):
         """Until the pane's process has ended and tmux knows how: the pane counts as dead
         once the pty closes, a moment before its exit status arrives."""
         def ended():
