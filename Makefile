@@ -38,6 +38,7 @@ lint: build
 
 bench: build
 	$(BUILD)/bench/catalogue_scan
+	python3 bench/terminal_bench.py --binary $(BUILD)/app/catbrowse
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
