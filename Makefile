@@ -27,7 +27,7 @@ test: build
 asan-test:
 	CXX=clang++ cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCATBROWSE_SANITIZE=ON -DCATBROWSE_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	CATBROWSE_SANITIZED=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Static analysis of the product code; every suppression in the code says why.
 PRODUCT_SOURCES = $(wildcard platform/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp)
