@@ -201,9 +201,13 @@ bool SkipBlock(TextFile& file) {
 }  // namespace
 
 bool SkipToLineStartingWith(TextFile& file, std::string_view prefix) {
-    if (prefix.empty()) {
-        ReadLine(file);
-        return true;
+    // The scan below knows lines by the byte before them; a prefix that holds a line end
+    // itself takes the plain way (no line holds a CR, and an LF after CR ends a line).
+    if (prefix.empty() || prefix[0] == '\n' || prefix.find('\r') != std::string_view::npos) {
+        for (;;) {
+            if (ReadLine(file).View().substr(0, prefix.size()) == prefix) return true;
+            if (AtEnd(file)) return false;
+        }
     }
     for (;;) {
         if (file.next == file.end && !Refill(file)) return false;
