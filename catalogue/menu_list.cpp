@@ -42,8 +42,13 @@ Text<platform::TextCapacity> Spaces(int n) {
 
 bool ReadListLine(platform::TextFile& file, platform::Line& line) {
     line = platform::ReadLine(file);
-    const bool beginsWithEquals = line.length > 0 && line.bytes[0] == '=';
-    return !beginsWithEquals && !platform::AtEnd(file);
+    return !BeginsWithEquals(line.View()) && !platform::AtEnd(file);
+}
+
+ItemParts SplitItemLine(std::string_view line) {
+    const std::size_t hash = line.find('#');
+    if (hash == std::string_view::npos) return {line, false, {}};
+    return {line.substr(0, hash), true, line.substr(hash + 1)};
 }
 
 int LoadMenuList(int p1, int p2, int p3) {
@@ -54,13 +59,10 @@ int LoadMenuList(int p1, int p2, int p3) {
     platform::Line line;
     while (found && count < MenuItemCapacity && ReadListLine(catalogueFile, line)) {
         ++count;
-        std::string_view text = line.View();
-        if (const std::size_t hash = text.find('#'); hash != std::string_view::npos) {
-            platform::SetText(fileNameTable[count], text.substr(hash + 1));
-            text = text.substr(0, hash);
-        }
+        const ItemParts item = SplitItemLine(line.View());
+        if (item.hasName) platform::SetText(fileNameTable[count], item.name);
         DisplayLine& entry = menuList.display[count];
-        platform::SetText(entry, text.substr(0, MenuLineWidth));
+        platform::SetText(entry, item.text.substr(0, MenuLineWidth));
         platform::AppendText(entry, Spaces(MenuLineWidth - entry.length).View());
     }
     menuList.count = count;

@@ -45,6 +45,17 @@ Text<platform::TextCapacity> Spaces(int n);
 // gives its count. A key that no line carries gives an empty list.
 int LoadMenuList(int p1, int p2, int p3);
 
+// An item line: the text before the first "#", and the name after it (not yet cut to six).
+struct ItemParts {
+    std::string_view text;
+    bool hasName = false;
+    std::string_view name;
+};
+ItemParts SplitItemLine(std::string_view line);
+
+// True when the line is not empty and its first character is "=": it ends a list.
+inline bool BeginsWithEquals(std::string_view line) { return !line.empty() && line[0] == '='; }
+
 // Reads the next line of a list or section into line. False at the list's end: a line that
 // begins with "=", or the file's last line, which nothing follows and which is never taken.
 bool ReadListLine(platform::TextFile& file, platform::Line& line);

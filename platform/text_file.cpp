@@ -51,18 +51,6 @@ constexpr int GeneralFailure = 162;
     ErrorStop(DosErrorNumber(systemError), {Service::OpenFile, systemError});
 }
 
-// A missing file whose directory part is missing too is "path not found", as DOS says it.
-int MissingFileError(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr || slash == path) return ENOENT;
-    char directory[TextCapacity + 1];
-    const std::size_t length = static_cast<std::size_t>(slash - path);
-    std::memcpy(directory, path, length);
-    directory[length] = '\0';
-    struct stat info;
-    return stat(directory, &info) == 0 ? ENOENT : ENOTDIR;
-}
-
 // Reads the next block. False when the data has ended.
 bool Refill(TextFile& file) {
     if (file.dataEnded || file.fd < 0) return false;
@@ -88,6 +76,18 @@ bool Refill(TextFile& file) {
     return file.end > 0;
 }
 }  // namespace
+
+int MissingFileError(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr || slash == path) return ENOENT;
+    char directory[TextCapacity + 1];
+    const std::size_t length =
+        std::min<std::size_t>(static_cast<std::size_t>(slash - path), TextCapacity);
+    std::memcpy(directory, path, length);
+    directory[length] = '\0';
+    struct stat info;
+    return stat(directory, &info) == 0 ? ENOENT : ENOTDIR;
+}
 
 int DosErrorNumber(int systemError) {
     for (const ErrorMapping& mapping : ErrorMappings) {

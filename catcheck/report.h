@@ -1,0 +1,52 @@
+// catcheck/report.h: the findings of one run, printed the way compilers print theirs, so
+// editors and CI pick them up: "FILE:LINE: error|warning|note: message".
+// The checks add findings in any order; the report sorts them by file and line.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace catcheck {
+
+// error: catbrowse stops, or a whole file or menu is lost. warning: something shows otherwise
+// than written, or not at all. note: worth knowing, shows as written.
+enum class Severity { Error, Warning, Note };
+
+struct Finding {
+    int fileOrder = 0;  // index into Report::files
+    int line = 0;
+    int sequence = 0;  // keeps findings on one line in the order they were made
+    Severity severity = Severity::Note;
+    std::string message;
+};
+
+struct Report {
+    std::vector<std::string> files;  // in the order they were first named; katalog.txt first
+    std::vector<Finding> findings;
+    int filesRead = 0;
+};
+
+// Gives the file its place in the output order without a finding.
+void NameFile(Report& report, std::string_view file);
+void AddFinding(Report& report, std::string_view file, int line, Severity severity,
+                std::string message);
+// The findings by file and line, then the summary line.
+void PrintReport(const Report& report, std::ostream& out);
+// An error or a warning: the exit code says so. Notes alone are no reason to fail a build.
+bool FoundProblems(const Report& report);
+
+// text in double quotes as the screen shows it: bytes 80h-FFh as their code page 437 glyphs,
+// control bytes as \xNN.
+std::string Quoted(std::string_view text);
+// text in double quotes as it stands (it is UTF-8 already), control bytes as \xNN.
+std::string QuotedRaw(std::string_view text);
+// "line 5" or "lines 5, 9-12, 30".
+std::string LinesPhrase(const std::vector<int>& lines);
+// The length of a line as the reader gave it: "80"; "at least 255" for a line it had to cut.
+std::string CharactersPhrase(std::size_t length);
+// "1 item", "3 items".
+std::string Counted(int count, std::string_view noun);
+
+}  // namespace catcheck

@@ -1,0 +1,677 @@
+#include "catcheck/catcheck.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+using namespace std::literals;
+using testsupport::DosLines;
+using testsupport::Times;
+
+namespace {
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+Outcome Check(std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.begin(), "catcheck");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::ostringstream out, err;
+    const int code =
+        catcheck::RunCatcheck(static_cast<int>(arguments.size()), argv.data(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A file of n sections, "=1=" to "=n=", each one line, closed by "=".
+std::string Sections(int n) {
+    std::string bytes;
+    for (int i = 1; i <= n; ++i) {
+        bytes += (i < 10 ? "=" + std::to_string(i) + "=" : "=" + std::to_string(i)) + "\r\n";
+        bytes += "text " + std::to_string(i) + "\r\n";
+    }
+    return bytes + "=\r\n";
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct Case {
+    std::string name;
+    Files files;
+    std::vector<std::string> output;  // findings, then the summary
+};
+
+class Catcheck : public testsupport::ScratchDirectory {
+protected:
+    // Empties the scratch directory for the next case; the test stays in it.
+    void Clear() {
+        for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+            std::filesystem::remove_all(entry.path());
+        }
+    }
+    void Write(const Files& files) {
+        for (const auto& [name, bytes] : files) WriteFile(name, bytes);
+    }
+    void RunCases(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Clear();
+            Write(c.files);
+            const Outcome outcome = Check();
+            EXPECT_EQ(LinesOf(outcome.out), c.output);
+            EXPECT_EQ(outcome.err, "");
+            const bool onlyNotes = c.output.size() == 1 ||
+                                   c.output.back().starts_with("catcheck: 0 errors, 0 warnings");
+            EXPECT_EQ(outcome.code, onlyNotes ? 0 : 1);
+            EXPECT_EQ(std::filesystem::current_path(), directory);
+        }
+    }
+};
+
+const std::string OneTopic = DosLines({"=1=", "Dear Sir", "="});
+
+TEST_F(Catcheck, ACleanCatalogueGivesOnlyTheSummary) {
+    const std::vector<Case> cases = {
+        {"the small catalogue",
+         {{"katalog.txt", DosLines({"Office", "Tools", "=010000", "Letters#office",
+                                    "Invoices#office", "=020000", "Editors", "Archivers", "=020100",
+                                    "Small editor#edit", "=020200", "Packer#arch", "="})},
+          {"office.txt", DosLines({"=1=", "Letters", "=2=", "Invoices", "="})},
+          {"edit.txt", OneTopic},
+          {"arch.txt", OneTopic}},
+         {"catcheck: 0 errors, 0 warnings, 0 notes in 4 files"}},
+        {"text after keys, closing lines, blank lines between lists, 1Ah at the very end",
+         {{"katalog.txt",
+           DosLines({"Office", "=010000 Office", "Letters#office", "=", "", "=990000 spare", ""}) +
+               "\x1a"},
+          {"office.txt", DosLines({"=1= Letters", "",
+                                   "\x81"
+                                   "ber \xCD\xCD\xCD",
+                                   "=2="})}},
+         {"catcheck: 0 errors, 0 warnings, 0 notes in 2 files"}},
+        {"exactly 59 characters of text, 6 of name, 70 of topic line",
+         {{"katalog.txt", DosLines({"Office", "=010000", Times("x", 59) + "#abcdef", "="})},
+          {"abcdef.txt", DosLines({"=1=", Times("y", 70), "="})}},
+         {"catcheck: 0 errors, 0 warnings, 0 notes in 2 files"}},
+    };
+    RunCases(cases);
+}
+
+TEST_F(Catcheck, FindsLineEndsThatTheReaderTakesOtherwise) {
+    const std::vector<Case> cases = {
+        {"LF line ends: the catalogue is one line",
+         {{"katalog.txt", "Office\n=010000\nLetters#office\n=\n"}},
+         {"katalog.txt:1: error: the lines end in LF alone, with no CR anywhere: catbrowse reads "
+          "the whole file as one line and shows an empty top menu; convert it with unix2dos or "
+          "sed 's/$/\\r/'",
+          "catcheck: 1 error, 0 warnings, 0 notes in 1 file"}},
+        {"LF line ends in a topic file",
+         {{"katalog.txt", DosLines({"Office", "=010000", "Letters#office", "="})},
+          {"office.txt", "=1=\nDear Sir\n=\n"}},
+         {"office.txt:1: error: the lines end in LF alone, with no CR anywhere: catbrowse reads "
+          "the whole file as one line and finds none of its sections; convert it with unix2dos "
+          "or sed 's/$/\\r/'",
+          "catcheck: 1 error, 0 warnings, 0 notes in 2 files"}},
+        {"one LF without CR joins two items; later lines are numbered as an editor shows them",
+         {{"katalog.txt",
+           "Office\r\n=010000\r\nA#a\r\nB#a\nC#a\r\n" + Times("x", 60) + "#a\r\n=\r\n"},
+          {"a.txt", Sections(3)}},
+         {"katalog.txt:4: warning: the line ends in LF alone, without CR: catbrowse reads it and "
+          "the next line as one line, and on the screen the LF moves the rest down a row; end it "
+          "with CR LF",
+          "katalog.txt:4: error: topic file \"a\\x0aC#a.txt\" does not exist: choosing this item "
+          "ends catbrowse with error 2",
+          "katalog.txt:6: warning: item text is 60 characters; the menu shows only the first 59: "
+          "\"" +
+              Times("x", 59) + "\"",
+          "catcheck: 1 error, 2 warnings, 0 notes in 2 files"}},
+        {"several LFs without CR in a topic section",
+         {{"katalog.txt", DosLines({"Office", "=010000", "Letters#office", "="})},
+          {"office.txt", "=1=\r\none\ntwo\nthree\r\nfour\r\nfive\nsix\r\n=\n"}},
+         {"office.txt:2: warning: 3 lines end in LF alone, without CR (lines 2-3, 6): catbrowse "
+          "reads each of them and the line after it as one line, and on the screen the LF moves "
+          "the rest down a row; convert it with unix2dos or sed 's/$/\\r/'",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"1Ah before the end: the data ends there",
+         {{"katalog.txt",
+           DosLines({"Office", "=010000", "Letters#office", "="}) + "\x1a=020000\r\nB\r\n"},
+          {"office.txt", OneTopic}},
+         {"katalog.txt:5: warning: byte 1Ah ends the file's data here: catbrowse reads none of "
+          "the 12 bytes after it; remove the 1Ah",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"1Ah cuts a list short",
+         {{"katalog.txt", DosLines({"Office", "=010000", "Letters#office"}) + "\x1a=\r\n"},
+          {"office.txt", OneTopic}},
+         {"katalog.txt:2: warning: list \"=010000\" is empty: top item 1 opens an empty menu",
+          "katalog.txt:3: warning: list \"=010000\" runs to the end of the file without a closing "
+          "\"=\" line, and catbrowse never takes the file's last line as an item: this line is "
+          "not shown; end the file with a line \"=\"",
+          "katalog.txt:4: warning: byte 1Ah ends the file's data here: catbrowse reads none of "
+          "the 3 bytes after it; remove the 1Ah",
+          "office.txt:1: note: no item opens this file",
+          "catcheck: 0 errors, 3 warnings, 1 note in 1 file"}},
+        {"a byte order mark",
+         {{"katalog.txt", "\xEF\xBB\xBF" + DosLines({"Office", "=010000", "Letters#office", "="})},
+          {"office.txt", OneTopic}},
+         {"katalog.txt:1: warning: the file begins with a UTF-8 byte order mark (EF BB BF): "
+          "catbrowse takes it as the first line's first characters, \"∩╗┐\"; save the file "
+          "without it",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"UTF-8 text",
+         {{"katalog.txt", DosLines({"Office", "=010000", "Letters#office", "="})},
+          {"office.txt", DosLines({"=1=", "Dear Sir", "Viele Grüße", "und tschüß", "="})}},
+         {"office.txt:3: warning: the file is written in UTF-8 (2 lines with non-ASCII letters, "
+          "the first here): catbrowse shows each byte as its code page 437 glyph, so \"Grüße\" "
+          "shows as \"Gr├╝├ƒe\"; save the file in code page 437 (iconv -f UTF-8 -t CP437)",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+    };
+    RunCases(cases);
+}
+
+TEST_F(Catcheck, FindsListsThatShowOtherwiseThanWritten) {
+    std::string hundredAndOne = "Office\r\n=010000\r\n";
+    for (int i = 1; i <= 101; ++i) hundredAndOne += "Item " + std::to_string(i) + "#a\r\n";
+    hundredAndOne += "=\r\n";
+    const std::string office = "Office\r\n=010000\r\nLetters#office\r\n";
+    const std::vector<Case> cases = {
+        {"an empty catalogue",
+         {{"katalog.txt", ""}},
+         {"katalog.txt:1: error: the file is empty, so catbrowse shows an empty top menu",
+          "catcheck: 1 error, 0 warnings, 0 notes in 1 file"}},
+        {"the first line begins with =",
+         {{"katalog.txt", DosLines({"=010000", "Letters#office", "="})}},
+         {"katalog.txt:1: error: the first line begins with \"=\", so the top list has no items "
+          "and catbrowse shows an empty top menu; the top items come before the first \"=\" "
+          "line",
+          "catcheck: 1 error, 0 warnings, 0 notes in 1 file"}},
+        {"a top list of one line that is the last",
+         {{"katalog.txt", DosLines({"Office"})}},
+         {"katalog.txt:1: error: the top menu is empty: catbrowse never takes the file's last "
+          "line as an item, so this line is not shown; end the list with a line \"=\"",
+          "catcheck: 1 error, 0 warnings, 0 notes in 1 file"}},
+        {"a top item without its list",
+         {{"katalog.txt", DosLines({"Office", "Misc", "=010000", "Letters#office", "="})},
+          {"office.txt", OneTopic}},
+         {"katalog.txt:2: warning: top item 2 has no list \"=020000\": its menu is empty; add a "
+          "line \"=020000\" followed by its items",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"under top item 2, an item without its third-level list",
+         {{"katalog.txt", DosLines({"Office", "Tools", "=010000", "Letters#office", "=020000",
+                                    "Editors", "Archivers", "=020100", "Small editor#edit", "="})},
+          {"office.txt", OneTopic},
+          {"edit.txt", OneTopic}},
+         {"katalog.txt:7: warning: item 2 under top item 2 has no list \"=020200\": its menu is "
+          "empty; add a line \"=020200\" followed by its items",
+          "catcheck: 0 errors, 1 warning, 0 notes in 3 files"}},
+        {"an empty list",
+         {{"katalog.txt", DosLines({"Office", "=010000", "="})}},
+         {"katalog.txt:2: warning: list \"=010000\" is empty: top item 1 opens an empty menu",
+          "catcheck: 0 errors, 1 warning, 0 notes in 1 file"}},
+        {"the last list runs to the end of the file",
+         {{"katalog.txt", office + DosLines({"Invoices#office"})},
+          {"office.txt", DosLines({"=1=", "Letters", "=2=", "Invoices", "="})}},
+         {"katalog.txt:4: warning: list \"=010000\" runs to the end of the file without a closing "
+          "\"=\" line, and catbrowse never takes the file's last line as an item: this line is "
+          "not shown; end the file with a line \"=\"",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"more than 99 items",
+         {{"katalog.txt", hundredAndOne}, {"a.txt", Sections(99)}},
+         {"katalog.txt:102: warning: list \"=010000\" has 101 items; the menu shows only the "
+          "first 99, so lines 102-103 are not shown",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"item text over 59 characters",
+         {{"katalog.txt", office + DosLines({Times("abcd", 16) + "#office", "="})},
+          {"office.txt", Sections(2)}},
+         {"katalog.txt:4: warning: item text is 64 characters; the menu shows only the first 59: "
+          "\"" +
+              Times("abcd", 14) + "abc\"",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"a file name over 6 characters",
+         {{"katalog.txt", DosLines({"Office", "=010000", "Letters#letters", "="})},
+          {"letter.txt", OneTopic}},
+         {"katalog.txt:3: warning: file name \"letters\" is 7 characters; catbrowse keeps only "
+          "the first 6 and opens \"letter.txt\"",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"an empty line in a list",
+         {{"katalog.txt", office + DosLines({"", "="})}, {"office.txt", OneTopic}},
+         {"katalog.txt:4: warning: the line is blank, so the menu shows a blank entry at position "
+          "2; remove the line if it only spaces the lists apart",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"control bytes and a tab in an item",
+         {{"katalog.txt", office + DosLines({"Ring\x07 me\tnow#office", "="})},
+          {"office.txt", Sections(2)}},
+         {"katalog.txt:4: warning: item text holds byte 07h (bell), which rings the bell and "
+          "shows nothing",
+          "katalog.txt:4: warning: item text holds a tab, which shows as the glyph \"○\", not as "
+          "spaces",
+          "catcheck: 0 errors, 2 warnings, 0 notes in 2 files"}},
+    };
+    RunCases(cases);
+}
+
+TEST_F(Catcheck, FindsListsThatNoMenuReaches) {
+    // Top items 1 and 2; under top item 2 one item, with its third-level list.
+    const std::string base = DosLines({"Office", "Tools", "=010000", "Letters#office", "=020000",
+                                       "Editors", "=020100", "Small editor#edit"});
+    const Files topics = {{"office.txt", OneTopic}, {"edit.txt", OneTopic}};
+    const auto with = [&](std::string_view lines) {
+        Files files = topics;
+        files.push_back({"katalog.txt", base + std::string(lines) + "=\r\n"});
+        return files;
+    };
+    const std::string summary = "catcheck: 0 errors, 1 warning, 0 notes in 3 files";
+    const std::vector<Case> cases = {
+        {"a second key line for the same list",
+         with("=010000\r\nMore#office\r\n"),
+         {"katalog.txt:9: warning: a second key line for list \"=010000\": catbrowse uses only "
+          "the first, on line 3, so the line under it (line 10) is never shown",
+          summary}},
+        {"a list beyond the top items",
+         with("=030000\r\nA#a\r\nB#b\r\n"),
+         {"katalog.txt:9: warning: no menu opens list \"=030000\": the top menu has 2 items, so "
+          "the 2 lines under it (lines 10-11) are never shown",
+          summary}},
+        {"a third pair that is not 00",
+         with("=020101\r\nDeep#deep\r\n"),
+         {"katalog.txt:9: warning: no menu opens list \"=020101\": the walk builds every key "
+          "with \"00\" at its end, as there is no fourth menu level, so the line under it (line "
+          "10) is never shown",
+          summary}},
+        {"a third-level list under a top item other than 2",
+         with("=010100\r\nDeep#deep\r\n"),
+         {"katalog.txt:9: warning: no menu opens list \"=010100\": only top item 2 has "
+          "third-level menus; under top item 1 the second-level items open topics, so the line "
+          "under it (line 10) is never shown",
+          summary}},
+        {"a third-level list beyond the items of =020000",
+         with("=020200\r\nDeep#deep\r\n"),
+         {"katalog.txt:9: warning: no menu opens list \"=020200\": list \"=020000\" has 1 item, "
+          "so the line under it (line 10) is never shown",
+          summary}},
+        {"a key of position 00",
+         with("=000000\r\nDeep#deep\r\n"),
+         {"katalog.txt:9: warning: no menu opens list \"=000000\": top items are numbered from "
+          "01, so the line under it (line 10) is never shown",
+          summary}},
+        {"a key that is not six digits",
+         with("=1= Intro\r\nDeep#deep\r\n"),
+         {"katalog.txt:9: warning: \"=1= Intro\" is no list key (a key is \"=\" and six digits, "
+          "such as \"=010000\"), so the line under it (line 10) is never shown",
+          summary}},
+        {"lines after a closing line",
+         with("=\r\nStray#stray\r\n"),
+         {"katalog.txt:9: warning: this line closes the list above and starts none (a list key "
+          "is \"=\" and six digits, such as \"=010000\"), so the line under it (line 10) is "
+          "never shown",
+          summary}},
+    };
+    RunCases(cases);
+}
+
+TEST_F(Catcheck, FollowsTheSlotOfALeafWithoutAHash) {
+    const std::vector<Case> cases = {
+        {"no list sets the slot: \".txt\"",
+         {{"katalog.txt", DosLines({"Office", "=010000", "Letters", "="})}},
+         {"katalog.txt:3: error: item has no \"#\", and no list sets slot 1 before it, so "
+          "catbrowse opens \".txt\", which does not exist: choosing this item ends catbrowse "
+          "with error 2; add \"#\" and the file name",
+          "catcheck: 1 error, 0 warnings, 0 notes in 1 file"}},
+        {"no list sets the slot, and \".txt\" exists",
+         {{"katalog.txt", DosLines({"Office", "=010000", "Letters", "="})}, {".txt", OneTopic}},
+         {"katalog.txt:3: warning: item has no \"#\", and no list sets slot 1 before it, so "
+          "catbrowse opens \".txt\"; add \"#\" and the file name",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"\"#\" and no name",
+         {{"katalog.txt", DosLines({"Office", "=010000", "Letters#", "="})}},
+         {"katalog.txt:3: error: the item's \"#\" is followed by no file name, so catbrowse opens "
+          "\".txt\", which does not exist: choosing this item ends catbrowse with error 2",
+          "catcheck: 1 error, 0 warnings, 0 notes in 1 file"}},
+        {"the top item always sets it",
+         {{"katalog.txt", DosLines({"Office#office", "=010000", "Letters", "="})},
+          {"office.txt", OneTopic}},
+         {"katalog.txt:1: note: top items open menus, not topic files: the \"#\" only leaves "
+          "\"office\" in slot 1, for the leaves at position 1 that have no \"#\" of their own",
+          "katalog.txt:3: note: item has no \"#\": slot 1 always holds \"office\" when this menu "
+          "shows (line 1 puts it there), so it opens \"office.txt\"; add \"#office\" to say so",
+          "catcheck: 0 errors, 0 warnings, 2 notes in 2 files"}},
+        {"it depends on what was browsed before, \".txt\" among them",
+         {{"katalog.txt",
+           DosLines({"Office", "Tools", "Misc", "=010000", "Letters#office", "=020000", "Editors",
+                     "=020100", "Small editor#edit", "=030000", "Stray", "="})},
+          {"office.txt", OneTopic},
+          {"edit.txt", OneTopic}},
+         {"katalog.txt:11: error: item has no \"#\", so the file it opens depends on what was "
+          "browsed before: slot 1 may hold \"office\" (line 5), \"edit\" (line 9), or nothing, "
+          "which opens \".txt\"; \".txt\" does not exist, so choosing this item can end "
+          "catbrowse with error 2; add \"#\" and the file name",
+          "catcheck: 1 error, 0 warnings, 0 notes in 3 files"}},
+        {"under top item 2: the top item or another third-level list",
+         {{"katalog.txt",
+           DosLines({"Office#office", "Tools", "=010000", "Letters#office", "=020000", "Editors",
+                     "Archivers", "=020100", "Small editor#edit", "=020200", "Packer", "="})},
+          {"office.txt", OneTopic},
+          {"edit.txt", OneTopic}},
+         {"katalog.txt:1: note: top items open menus, not topic files: the \"#\" only leaves "
+          "\"office\" in slot 1, for the leaves at position 1 that have no \"#\" of their own",
+          "katalog.txt:11: warning: item has no \"#\", so the file it opens depends on what was "
+          "browsed before: slot 1 may hold \"office\" (line 1) or \"edit\" (line 9); add \"#\" "
+          "and the file name",
+          "catcheck: 0 errors, 1 warning, 1 note in 3 files"}},
+    };
+    RunCases(cases);
+}
+
+TEST_F(Catcheck, FindsWhatALeafShowsWrong) {
+    const std::string letters = DosLines({"Office", "=010000", "Letters#office", "="});
+    std::string long520 = "=1=\r\n";
+    for (int i = 1; i <= 522; ++i) long520 += "line " + std::to_string(i) + "\r\n";
+    long520 += "=\r\n";
+    const std::vector<Case> cases = {
+        {"a missing topic file",
+         {{"katalog.txt", letters}},
+         {"katalog.txt:3: error: topic file \"office.txt\" does not exist: choosing this item "
+          "ends catbrowse with error 2",
+          "catcheck: 1 error, 0 warnings, 0 notes in 1 file"}},
+        {"a missing topic file, with one of another case",
+         {{"katalog.txt", letters}, {"Office.txt", OneTopic}},
+         {"katalog.txt:3: error: topic file \"office.txt\" does not exist: choosing this item "
+          "ends catbrowse with error 2; there is \"Office.txt\": file names are matched with "
+          "their case",
+          "Office.txt:1: note: no item opens this file",
+          "catcheck: 1 error, 0 warnings, 1 note in 1 file"}},
+        {"a missing topic file, with one without the spaces of the name",
+         {{"katalog.txt", DosLines({"Office", "=010000", "Letters# memo ", "="})},
+          {"memo.txt", OneTopic}},
+         {"katalog.txt:3: error: topic file \" memo .txt\" does not exist: choosing this item "
+          "ends catbrowse with error 2; there is \"memo.txt\": the name holds spaces",
+          "memo.txt:1: note: no item opens this file",
+          "catcheck: 1 error, 0 warnings, 1 note in 1 file"}},
+        {"a topic file in a directory of its own, named as the item names it",
+         {{"katalog.txt", DosLines({"Office", "=010000", "Letters#sub/a", "Memos#no/b", "="})},
+          {"sub/a.txt", DosLines({"=1=", Times("0123456789", 8), "="})}},
+         {"katalog.txt:4: error: topic file \"no/b.txt\" is in a directory that does not exist: "
+          "choosing this item ends catbrowse with error 3",
+          "sub/a.txt:2: warning: line is 80 characters; the viewer shows only the first 70: \"" +
+              Times("0123456789", 7) + "\"",
+          "catcheck: 1 error, 1 warning, 0 notes in 2 files"}},
+        {"a topic file that is a directory",
+         {{"katalog.txt", letters}, {"office.txt/x", ""}},
+         {"katalog.txt:3: error: topic file \"office.txt\" is a directory: choosing this item "
+          "ends catbrowse with error 5",
+          "catcheck: 1 error, 0 warnings, 0 notes in 1 file"}},
+        {"a missing section",
+         {{"katalog.txt",
+           DosLines({"Office", "=010000", "Letters#office", "Invoices#office", "="})},
+          {"office.txt", DosLines({"=1=", "Letters", "=12", "Not two", "="})}},
+         {"katalog.txt:4: warning: \"office.txt\" has no section \"=2=\" (no line begins with "
+          "\"=2=\"): choosing this item shows an empty window",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"an empty section",
+         {{"katalog.txt", letters}, {"office.txt", DosLines({"=1=", "=2=", "Two", "="})}},
+         {"office.txt:1: warning: section \"=1=\" is empty: choosing the item on line 3 of "
+          "katalog.txt shows an empty window",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"the last section runs to the end of the file",
+         {{"katalog.txt", letters}, {"office.txt", DosLines({"=1=", "Dear Sir", "Regards"})}},
+         {"office.txt:3: warning: section \"=1=\" runs to the end of the file without a closing "
+          "\"=\" line, and catbrowse never takes the file's last line as text: this line is not "
+          "shown; end the file with a line \"=\"",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"a section over 520 lines",
+         {{"katalog.txt", letters}, {"office.txt", long520}},
+         {"office.txt:522: warning: section \"=1=\" has 522 lines; the viewer shows only the "
+          "first 520, so lines 522-523 are not shown",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"one text line over 70 characters",
+         {{"katalog.txt", letters},
+          {"office.txt", DosLines({"=1=", "Dear Sir", Times("0123456789", 8), "="})}},
+         {"office.txt:3: warning: line is 80 characters; the viewer shows only the first 70: \"" +
+              Times("0123456789", 7) + "\"",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"several text lines over 70 characters",
+         {{"katalog.txt", letters},
+          {"office.txt",
+           DosLines({"=1=", Times("x", 71), Times("x", 300), "short", Times("x", 72), "="})}},
+         {"office.txt:2: warning: 3 lines of section \"=1=\" are longer than 70 characters, and "
+          "the viewer shows only the first 70 of each: lines 2-3, 5",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"bell and backspace in the text, and past the 70th character",
+         {{"katalog.txt", letters},
+          {"office.txt", DosLines({"=1=", "Ring\x07", "Back\x08space", "bell\x07 again",
+                                   Times("x", 70) + "\x08", "="})}},
+         {"office.txt:2: warning: 2 lines of section \"=1=\" hold byte 07h (bell), which rings "
+          "the bell and shows nothing: lines 2, 4",
+          "office.txt:3: warning: line holds byte 08h (backspace), which moves back a column, so "
+          "the next character covers the one before it",
+          "office.txt:5: warning: line is 71 characters; the viewer shows only the first 70: \"" +
+              Times("x", 70) + "\"",
+          "catcheck: 0 errors, 3 warnings, 0 notes in 2 files"}},
+        {"two leaves show the same section",
+         {{"katalog.txt",
+           DosLines({"Office", "Tools", "Misc", "=010000", "Letters#office", "=020000", "Editors",
+                     "=020100", "Small editor#edit", "=030000", "Notes#office", "="})},
+          {"office.txt", OneTopic},
+          {"edit.txt", OneTopic}},
+         {"katalog.txt:11: note: this item shows section \"=1=\" of \"office.txt\", as the item "
+          "on line 5 does: the two show the same text",
+          "catcheck: 0 errors, 0 warnings, 1 note in 3 files"}},
+        {"topic files that no item opens",
+         {{"katalog.txt", letters},
+          {"office.txt", OneTopic},
+          {"notes.txt", OneTopic},
+          {"longername.txt", OneTopic},
+          {"README", "not a topic file"}},
+         {"longername.txt:1: note: no item opens this file; its name has 10 characters before "
+          "\".txt\", and an item's file name keeps only 6",
+          "notes.txt:1: note: no item opens this file",
+          "catcheck: 0 errors, 0 warnings, 2 notes in 2 files"}},
+    };
+    RunCases(cases);
+}
+
+TEST_F(Catcheck, CommandLine) {
+    WriteFile("katalog.txt", DosLines({"Office", "=010000", "Letters#office", "="}));
+    WriteFile("office.txt", OneTopic);
+    std::filesystem::create_directory("sub");
+    struct CommandCase {
+        std::vector<std::string> arguments;
+        int code;
+        std::string outStart, errStart;
+    };
+    const CommandCase cases[] = {
+        {{}, 0, "catcheck: 0 errors", ""},
+        {{"."}, 0, "catcheck: 0 errors", ""},
+        {{"--", "."}, 0, "catcheck: 0 errors", ""},
+        {{"--help"}, 0, "usage: catcheck [--help] [--version] [DIR]\n\nChecks", ""},
+        {{"-h", "--bogus"}, 0, "usage: catcheck", ""},
+        {{"--version"}, 0, "catcheck " CATCHECK_VERSION "\n", ""},
+        {{"-V"}, 0, "catcheck " CATCHECK_VERSION "\n", ""},
+        {{"--bogus"}, 2, "", "catcheck: unknown option '--bogus'\nusage: catcheck"},
+        {{"-x", "."}, 2, "", "catcheck: unknown option '-x'\n"},
+        {{".", "sub"}, 2, "", "catcheck: one directory at most, not 2\n"},
+        {{"sub"}, 2, "", "catcheck: sub/katalog.txt does not exist\n"},
+        {{"sub/"}, 2, "", "catcheck: sub/katalog.txt does not exist\n"},
+        {{"nowhere"}, 2, "", "catcheck: cannot enter nowhere: No such file or directory\n"},
+        {{"office.txt"}, 2, "", "catcheck: cannot enter office.txt: Not a directory\n"},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = Check(c.arguments);
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(outcome.out.substr(0, c.outStart.size()), c.outStart);
+        EXPECT_EQ(outcome.err.substr(0, c.errStart.size()), c.errStart);
+        if (c.outStart.empty()) {
+            EXPECT_EQ(outcome.out, "");
+        }
+        if (c.errStart.empty()) {
+            EXPECT_EQ(outcome.err, "");
+        }
+        EXPECT_EQ(std::filesystem::current_path(), directory);
+    }
+    // Findings name the files as the catalogue names them, relative to DIR.
+    WriteFile("other/katalog.txt", DosLines({"Office", "=010000", "="}));
+    EXPECT_EQ(
+        LinesOf(Check({"other"}).out),
+        (std::vector<std::string>{
+            "katalog.txt:2: warning: list \"=010000\" is empty: top item 1 opens an empty menu",
+            "catcheck: 0 errors, 1 warning, 0 notes in 1 file"}));
+    // The version is the exact line, nothing after it.
+    EXPECT_EQ(Check({"--version"}).out, "catcheck " CATCHECK_VERSION "\n");
+}
+
+TEST_F(Catcheck, AKatalogThatIsNoFileCannotBeChecked) {
+    std::filesystem::create_directory("katalog.txt");
+    const Outcome outcome = Check();
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "catcheck: katalog.txt is a directory\n");
+}
+
+// The program itself, as a shell or CI runs it: exit codes and where the output goes.
+TEST_F(Catcheck, TheProgramsExitCodes) {
+    struct ProgramCase {
+        std::string name;
+        Files files;
+        std::string arguments;
+        int code;
+    };
+    const ProgramCase cases[] = {
+        {"clean",
+         {{"katalog.txt", DosLines({"Office", "=010000", "Letters#office", "="})},
+          {"office.txt", OneTopic}},
+         "",
+         0},
+        {"notes only",
+         {{"katalog.txt", DosLines({"Office", "=010000", "Letters#office", "="})},
+          {"office.txt", OneTopic},
+          {"notes.txt", OneTopic}},
+         "",
+         0},
+        {"a warning", {{"katalog.txt", DosLines({"Office", "=010000", "="})}}, "", 1},
+        {"an error",
+         {{"katalog.txt", DosLines({"Office", "=010000", "Letters#office", "="})}},
+         "",
+         1},
+        {"no catalogue", {}, "", 2},
+        {"an unknown option",
+         {{"katalog.txt", DosLines({"Office", "=010000", "="})}},
+         "--frobnicate",
+         2},
+    };
+    for (const ProgramCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        Write(c.files);
+        const std::string output = (std::filesystem::path(testing::TempDir()) /
+                                    ("catcheck_out_" + std::to_string(getpid())))
+                                       .string();
+        const std::string command =
+            "'" CATCHECK_BINARY "' " + c.arguments + " >'" + output + ".1' 2>'" + output + ".2'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.code);
+        std::ifstream out(output + ".1"), err(output + ".2");
+        const std::string outText{std::istreambuf_iterator<char>(out),
+                                  std::istreambuf_iterator<char>()};
+        const std::string errText{std::istreambuf_iterator<char>(err),
+                                  std::istreambuf_iterator<char>()};
+        // Findings and the summary on standard output; failures on standard error only.
+        EXPECT_EQ(outText.empty(), c.code == 2);
+        EXPECT_EQ(errText.empty(), c.code != 2);
+        std::filesystem::remove(output + ".1");
+        std::filesystem::remove(output + ".2");
+    }
+}
+
+// The sample catalogue that comes with catbrowse is an example to copy: it must pass clean.
+TEST(CatcheckExamples, TheSampleCataloguePassesClean) {
+    const std::string examples = CATBROWSE_SOURCE_DIR "/examples";
+    ASSERT_TRUE(std::filesystem::exists(examples + "/katalog.txt"));
+    const Outcome outcome = Check({examples});
+    EXPECT_EQ(outcome.err, "");
+    const std::vector<std::string> lines = LinesOf(outcome.out);
+    ASSERT_EQ(lines.size(), 1u) << outcome.out;
+    EXPECT_TRUE(lines.front().starts_with("catcheck: 0 errors, 0 warnings, 0 notes in "))
+        << lines.front();
+    EXPECT_EQ(outcome.code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Catalogues and topic files of random lines, line ends and 1Ah bytes. Whatever they hold,
+// catcheck's reading agrees with LoadMenuList and LoadTopic (it checks that itself, and ends
+// with 2 when they part) and no file failure reaches the reader's error stop.
+TEST_F(Catcheck, AgreesWithTheLoadersOnAnyFile) {
+    static constexpr std::string_view CatalogueLines[] = {
+        "=010000",   "=020000",       "=020100",  "=020200", "=030000", "=",
+        "=0100",     "=010000 again", "Item#a",   "Item#b",  "Item",    "",
+        "#abcdefgh", "Item#",         "Item#a#b", "  "};
+    static constexpr std::string_view TopicLines[] = {"=1=", "=2=", "=3=",  "=", "text",
+                                                      "",    "=12", "\x07", "=1"};
+    static constexpr std::string_view LineEnds[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", ""};
+    std::mt19937 random(20240601);
+    const auto pick = [&](const auto& table) {
+        return table[std::uniform_int_distribution<std::size_t>(0, std::size(table) - 1)(random)];
+    };
+    const auto file = [&](const auto& lines, int count) {
+        std::string bytes;
+        for (int i = 0; i < count; ++i) {
+            bytes += pick(lines);
+            bytes += pick(LineEnds);
+            if (std::uniform_int_distribution<int>(0, 60)(random) == 0) bytes += '\x1a';
+        }
+        return bytes;
+    };
+    const std::regex FindingLine("[^:]+:[1-9][0-9]*: (error|warning|note): [^\n]+");
+    const std::regex SummaryLine(
+        "catcheck: [0-9]+ errors?, [0-9]+ warnings?, [0-9]+ notes? in [0-9]+ files?");
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        Clear();
+        // Most rounds start with two top items, so that the walk goes deeper than the top.
+        WriteFile("katalog.txt", (round % 4 != 0 ? "Office\r\nTools\r\n"s : ""s) +
+                                     file(CatalogueLines, 4 + round % 40));
+        WriteFile("a.txt", file(TopicLines, 2 + round % 30));
+        if (round % 3 != 0) WriteFile("b.txt", file(TopicLines, 2 + round % 20));
+        const Outcome outcome = Check();
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_NE(outcome.code, 2);
+        const std::vector<std::string> lines = LinesOf(outcome.out);
+        ASSERT_FALSE(lines.empty());
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            EXPECT_TRUE(std::regex_match(lines[i], FindingLine)) << lines[i];
+        }
+        EXPECT_TRUE(std::regex_match(lines.back(), SummaryLine)) << lines.back();
+        if (getenv("CATCHECK_FUZZ_SHOW")) std::cerr << outcome.out << "----\n";
+    }
+}
+
+}  // namespace
