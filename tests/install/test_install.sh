@@ -1,0 +1,24 @@
+#!/bin/sh
+# cmake --install into a fresh prefix puts everything where users look for it, and the
+# installed catcheck passes the installed sample catalogue clean.
+set -eu
+build=$1
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/catbrowse-install.XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in bin/catbrowse bin/catcheck share/man/man1/catbrowse.1 share/man/man1/catcheck.1 \
+            share/man/man5/katalog.5 share/doc/catbrowse/README.md \
+            share/doc/catbrowse/examples/katalog.txt; do
+    [ -e "$prefix/$file" ] || { echo "missing after install: $file"; exit 1; }
+done
+# The sample keeps its CR LF line ends through the install: as many CRs as LFs.
+sample="$prefix/share/doc/catbrowse/examples/katalog.txt"
+crs=$(tr -dc '\r' < "$sample" | wc -c)
+lfs=$(tr -dc '\n' < "$sample" | wc -c)
+if [ "$crs" -eq 0 ] || [ "$crs" -ne "$lfs" ]; then
+    echo "examples/katalog.txt lost its CR LF line ends ($crs CR, $lfs LF)"
+    exit 1
+fi
+"$prefix/bin/catcheck" "$prefix/share/doc/catbrowse/examples"
+"$prefix/bin/catcheck" --version
