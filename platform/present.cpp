@@ -12,15 +12,37 @@
 //   CSI ?25h          cursor shown
 //   CSI ?7l           autowrap off, at take-over: writing column 80 must not scroll the terminal
 //   CSI ?7h           autowrap on again, at the end
-// The only other control is BEL, one for each bell the console rang. Everything else is the
-// UTF-8 of GlyphTable, where 00h-1Fh and 7Fh are pictures too: a file byte 1Bh arrives as a
-// glyph, never as the start of a sequence.
+//   CSI top;bottom r  scrolling region (DECSTBM) for one scroll step, and CSI r to end it
+//   LF                index: at the region's bottom margin, its rows move up one
+//   ESC M             reverse index: at the region's top margin, its rows move down one
+// The only other controls are BEL, one for each bell the console rang, and the LF above.
+// Everything else is the UTF-8 of GlyphTable, where 00h-1Fh and 7Fh are pictures too: a file
+// byte 1Bh or 0Ah arrives as a glyph, never as a control.
+//
+// Scrolling. When a band of rows moved up or down by one between updates (Down or Up in the
+// menu or the viewer), the terminal can move them for a few bytes instead of receiving every
+// changed cell again. The band is found from the screens alone, as the longest run of rows
+// where the new row y shows what the terminal shows on row y+1 (or y-1). DECSTBM moves whole
+// rows of the terminal, the full width, so rows are compared whole: the backdrop, the frame's
+// sides and the shadow move too, and where they are the same in every row of the band the
+// move leaves them as they were. Columns beyond 80 of a wider terminal are blank in every row
+// since the clear of the last repaint, so they move harmlessly too; a narrower terminal has
+// only the part we know. The row that scrolls in is blank. Back-colour erase would fill it in
+// the background in force, but GNU screen does no such thing unless told to (defbce off), and
+// it would fill columns beyond 80 too: so the new row is filled in default colours where the
+// terminal may be wider, and is repainted cell by cell everywhere, whatever the fill. DECSTBM
+// and CSI r home the cursor on xterm and leave it on others: afterwards its place is unknown.
+// Every plan is first run dry, counting bytes, and the terminal is asked to scroll only when
+// that sends fewer bytes than painting the changes alone. The region is reset in the same
+// update, so an update cut short by the buffer never leaves one behind: a plan that would not
+// fit is not chosen.
 #include "platform/present.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 
 namespace platform {
 
@@ -30,9 +52,13 @@ const std::string_view RestoreSequence = "\x1b[0m\x1b[?7h\x1b[?25h";
 namespace {
 
 constexpr std::string_view ClearSequence = "\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view ResetColoursSequence = "\x1b[0m";
 constexpr std::string_view HideCursorSequence = "\x1b[?25l";
 constexpr std::string_view ShowCursorSequence = "\x1b[?25h";
 constexpr std::string_view BellByte = "\a";
+constexpr std::string_view EndRegionSequence = "\x1b[r";
+constexpr std::string_view IndexByte = "\n";  // raw mode: no CR is added on the way out
+constexpr std::string_view ReverseIndexSequence = "\x1bM";
 
 // The PC numbers colours blue, green, red; SGR numbers them red, green, blue.
 constexpr std::array<int, 8> SgrColour = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -46,6 +72,9 @@ struct TerminalData {
     bool forgotten = true;
     int width = ScreenWidth;  // the part of the screen that fits
     int height = ScreenHeight;
+    bool sizeKnown = false;  // a guessed size may exceed the real one: no region is safe then
+    bool wider = false;      // columns beyond 80 exist, blank in default colours
+    bool scrollingAllowed = true;
     int foreground = Unknown;  // the SGR numbers in force
     int background = Unknown;
     int column = Unknown;  // where the next glyph lands
@@ -55,7 +84,7 @@ struct TerminalData {
 TerminalData terminal;
 
 // The caller's buffer. Once a piece does not fit, it and all after it are dropped, and the
-// copy is forgotten, as the terminal did not get what it shows.
+// copy is forgotten, as the terminal did not get what it shows. Without bytes it only counts.
 struct Output {
     char* bytes;
     std::size_t capacity;
@@ -67,7 +96,7 @@ struct Output {
             overflowed = true;
             return;
         }
-        std::copy(piece.begin(), piece.end(), bytes + length);
+        if (bytes != nullptr) std::copy(piece.begin(), piece.end(), bytes + length);
         length += piece.size();
     }
     void PutNumber(int number) {
@@ -203,24 +232,148 @@ void PlaceCursor(Output& out, const PresentCursor& cursor) {
     terminal.cursor = Visibility::Shown;
 }
 
-}  // namespace
+// A scroll step: the terminal's rows top..bottom move one row up, and a blank row enters at
+// the bottom, or one row down, and it enters at the top. top 0 is no scroll.
+struct ScrollPlan {
+    int top = 0;
+    int bottom = 0;
+    bool up = true;
+    friend bool operator==(const ScrollPlan&, const ScrollPlan&) = default;
+};
 
-std::size_t RenderChanges(const ScreenCells& screen, const PresentCursor& cursor, int bells,
-                          char* out, std::size_t capacity) {
-    Output output{out, capacity};
+// The cells of the part that fits where screen row `row` differs from what the terminal shows
+// on row `from`; counting stops once past limit.
+int CountDifferences(const ScreenCells& screen, int row, int from, int limit) {
+    int count = 0;
+    for (int column = 1; column <= terminal.width && count <= limit; ++column) {
+        const int index = CellIndex(column, row);
+        if (!LookSame(screen[index], terminal.cells[index + (from - row) * ScreenWidth])) ++count;
+    }
+    return count;
+}
+
+// The longest run of rows that the terminal shows one row further down (up: they are to move
+// up) or further up, each but for at most slack cells, and the row that enters beside it.
+ScrollPlan FindBand(const ScreenCells& screen, bool up, int slack) {
+    const int first = up ? 1 : 2;
+    const int last = up ? terminal.height - 1 : terminal.height;
+    const int offset = up ? 1 : -1;
+    ScrollPlan best;
+    int bestLength = 0;
+    int runStart = 0;
+    for (int row = first; row <= last + 1; ++row) {
+        if (row <= last && CountDifferences(screen, row, row + offset, slack) <= slack) {
+            if (runStart == 0) runStart = row;
+            continue;
+        }
+        if (runStart != 0 && row - runStart > bestLength) {
+            bestLength = row - runStart;
+            best = up ? ScrollPlan{runStart, row, true} : ScrollPlan{runStart - 1, row - 1, false};
+        }
+        runStart = 0;
+    }
+    return best;
+}
+
+// What the terminal does to its rows, done to the copy. The row that entered holds stale cells
+// until the repaint that follows.
+void ShiftCopy(const ScrollPlan& plan) {
+    const auto rowStart = [](int row) { return terminal.cells.begin() + CellIndex(1, row); };
+    if (plan.up) {
+        std::copy(rowStart(plan.top + 1), rowStart(plan.bottom + 1), rowStart(plan.top));
+    } else {
+        std::copy_backward(rowStart(plan.top), rowStart(plan.bottom), rowStart(plan.bottom + 1));
+    }
+}
+
+void ScrollRows(Output& out, const ScreenCells& screen, const ScrollPlan& plan) {
+    HideCursorToMove(out);  // DECSTBM may take it home
+    out.Put("\x1b[");
+    out.PutNumber(plan.top);
+    out.Put(";");
+    out.PutNumber(plan.bottom);
+    out.Put("r");
+    const int entering = plan.up ? plan.bottom : plan.top;
+    PutMove(out, 1, entering);
+    // The fill: beyond column 80 it stays, and there only default colours match the clear.
+    // Within the part that fits every cell is painted below, so there any fill will do, and
+    // the first cell's colours cost nothing.
+    if (terminal.wider) {
+        out.Put(ResetColoursSequence);
+        terminal.foreground = Unknown;
+        terminal.background = Unknown;
+    } else {
+        PutColours(out, screen[CellIndex(1, entering)].attr);
+    }
+    out.Put(plan.up ? IndexByte : ReverseIndexSequence);  // the cursor stays in (1, entering)
+    ShiftCopy(plan);
+    PaintRow(out, screen, entering, true);
+    out.Put(EndRegionSequence);
+    terminal.column = Unknown;
+    terminal.row = Unknown;
+}
+
+void Update(Output& out, const ScreenCells& screen, const PresentCursor& cursor, int bells,
+            const ScrollPlan& plan) {
     const bool repaint = terminal.forgotten;
     if (repaint) {
-        output.Put(ClearSequence);
+        out.Put(ClearSequence);
         terminal.foreground = Unknown;
         terminal.background = Unknown;
         terminal.column = 1;
         terminal.row = 1;
         terminal.cursor = Visibility::Unsure;
+    } else if (plan.top != 0) {
+        ScrollRows(out, screen, plan);
     }
-    for (int row = 1; row <= terminal.height; ++row) PaintRow(output, screen, row, repaint);
-    PlaceCursor(output, cursor);
-    for (int bell = 0; bell < std::min(bells, BellCapacity); ++bell) output.Put(BellByte);
-    terminal.forgotten = output.overflowed;
+    for (int row = 1; row <= terminal.height; ++row) PaintRow(out, screen, row, repaint);
+    PlaceCursor(out, cursor);
+    for (int bell = 0; bell < std::min(bells, BellCapacity); ++bell) out.Put(BellByte);
+    terminal.forgotten = out.overflowed;
+}
+
+std::size_t MeasureUpdate(const ScreenCells& screen, const PresentCursor& cursor, int bells,
+                          const ScrollPlan& plan) {
+    const TerminalData saved = terminal;
+    Output counter{nullptr, std::numeric_limits<std::size_t>::max()};
+    Update(counter, screen, cursor, bells, plan);
+    terminal = saved;
+    return counter.length;
+}
+
+// The scroll that sends the fewest bytes, if one sends fewer than the changes alone. Bands that
+// match but for a few cells are tried too: a row may change as well as move. No scroll costs
+// less than its region, move, index and reset (13 bytes) and one whole row, so changes that
+// cost no more are sent as they are without a search.
+ScrollPlan ChooseScroll(const ScreenCells& screen, const PresentCursor& cursor, int bells,
+                        std::size_t capacity) {
+    ScrollPlan best;
+    if (terminal.forgotten || !terminal.scrollingAllowed || !terminal.sizeKnown) return best;
+    std::size_t bestBytes = MeasureUpdate(screen, cursor, bells, best);
+    if (bestBytes <= 13 + static_cast<std::size_t>(terminal.width)) return best;
+    for (const bool up : {true, false}) {
+        ScrollPlan tried;
+        for (const int slack : {0, terminal.width / 4}) {
+            const ScrollPlan plan = FindBand(screen, up, slack);
+            if (plan.top == 0 || plan == tried) continue;
+            tried = plan;
+            const std::size_t bytes = MeasureUpdate(screen, cursor, bells, plan);
+            if (bytes < bestBytes && bytes <= capacity) {
+                best = plan;
+                bestBytes = bytes;
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+std::size_t RenderChanges(const ScreenCells& screen, const PresentCursor& cursor, int bells,
+                          char* out, std::size_t capacity) {
+    const ScrollPlan plan = ChooseScroll(screen, cursor, bells, capacity);
+    Output output{out, capacity};
+    Update(output, screen, cursor, bells, plan);
     return output.length;
 }
 
@@ -228,6 +381,8 @@ void ForgetTerminal() { terminal.forgotten = true; }
 
 void SetTerminalSize(int width, int height) {
     const bool known = width > 0 && height > 0;
+    terminal.sizeKnown = known;
+    terminal.wider = known && width > ScreenWidth;
     const int fitWidth = known ? std::min(width, ScreenWidth) : ScreenWidth;
     const int fitHeight = known ? std::min(height, ScreenHeight) : ScreenHeight;
     if (fitWidth == terminal.width && fitHeight == terminal.height) return;
@@ -235,5 +390,7 @@ void SetTerminalSize(int width, int height) {
     terminal.height = fitHeight;
     terminal.forgotten = true;
 }
+
+void AllowTerminalScrolling(bool allowed) { terminal.scrollingAllowed = allowed; }
 
 }  // namespace platform

@@ -31,7 +31,9 @@ constexpr std::size_t MaxUpdateBytes =
 
 // Writes into out the bytes that make the terminal show screen and cursor, then rings the
 // bells; gives their count. capacity is at least MaxUpdateBytes. When nothing has changed
-// since the last call and there is no bell, it writes nothing.
+// since the last call and there is no bell, it writes nothing. When a band of rows moved by
+// one, the terminal may be asked to scroll them, if that sends fewer bytes (never more than
+// painting the changes, so MaxUpdateBytes still holds).
 std::size_t RenderChanges(const ScreenCells& screen, const PresentCursor& cursor, int bells,
                           char* out, std::size_t capacity);
 
@@ -39,9 +41,15 @@ std::size_t RenderChanges(const ScreenCells& screen, const PresentCursor& cursor
 // the colours, clears the whole terminal and paints every visible cell. The state at start.
 void ForgetTerminal();
 
-// The terminal's size in cells; 0x0 (unknown) counts as 80x25. Only the part of the screen
-// that fits is sent. A change of the part that fits wipes the copy, as ForgetTerminal does.
+// The terminal's size in cells; 0x0 (unknown) counts as 80x25, and then the terminal is never
+// asked to scroll, as a region past its real bottom would be ignored. Only the part of the
+// screen that fits is sent. A change of the part that fits wipes the copy, as ForgetTerminal
+// does.
 void SetTerminalSize(int width, int height);
+
+// On (the state at start), RenderChanges may ask the terminal to scroll; off, it sends every
+// change as cells. For comparing the two pictures.
+void AllowTerminalScrolling(bool allowed);
 
 // What tty sends when it takes the terminal (autowrap off, so column 80 never scrolls) and
 // when it gives it back (default colours, autowrap on, cursor shown).

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -21,7 +23,11 @@ using namespace std::string_view_literals;
 // ---------------------------------------------------------------------------------------------
 // A model terminal that understands exactly the sequences the presenter may send, in their
 // shortest form, and reports anything else: a stray control, a CSI outside that list, a move
-// off the terminal, a glyph written in default colours or one not in GlyphTable.
+// off the terminal, a glyph written in default colours or one not in GlyphTable. Scrolling is
+// xterm's: DECSTBM and its reset take the cursor home, LF on the bottom margin and ESC M on the
+// top margin move the region's rows, and the row that enters takes both colours in force
+// (back-colour erase), default colours after CSI 0m. LF or ESC M anywhere else would only move
+// the cursor, which the presenter never wants: reported.
 
 constexpr int DefaultColour = 0;
 
@@ -41,17 +47,39 @@ struct ModelTerminal {
     int row = 1;
     int cursorShown = 1;  // -1 unknown
     bool autowrap = true;
+    int regionTop = 1;
+    int regionBottom = 0;
     int bells = 0;
     int moves = 0;
     int colourChanges = 0;
     int glyphs = 0;
+    int scrolls = 0;
     std::string errors;
 
     ModelTerminal(int w, int h) : width(w), height(h), cells(static_cast<std::size_t>(w * h)) {
+        regionBottom = height;
         Feed(TakeOverSequence);
     }
 
     ModelCell& At(int x, int y) { return cells[static_cast<std::size_t>((y - 1) * width + x - 1)]; }
+
+    bool HasWholeRegion() const { return regionTop == 1 && regionBottom == height; }
+
+    // The region's rows move one up (a row enters at the bottom) or down (at the top).
+    void ScrollRegion(bool up) {
+        const auto rowStart = [this](int y) {
+            return cells.begin() + static_cast<std::ptrdiff_t>((y - 1) * width);
+        };
+        if (up) {
+            std::copy(rowStart(regionTop + 1), rowStart(regionBottom + 1), rowStart(regionTop));
+        } else {
+            std::copy_backward(rowStart(regionTop), rowStart(regionBottom),
+                               rowStart(regionBottom + 1));
+        }
+        const int entering = up ? regionBottom : regionTop;
+        for (int x = 1; x <= width; ++x) At(x, entering) = {" ", foreground, background};
+        ++scrolls;
+    }
 
     // What another program, or a resize, leaves behind.
     void Scramble() {
@@ -59,6 +87,7 @@ struct ModelTerminal {
         foreground = 33, background = 46;
         column = width, row = height;
         cursorShown = -1;
+        if (height >= 4) regionTop = 2, regionBottom = height - 1;  // harmless to absolute moves
     }
 
     void Fail(const std::string& why) {
@@ -73,6 +102,9 @@ struct ModelTerminal {
                 i = FeedSequence(bytes, i);
             } else if (byte == 0x07) {
                 ++bells, ++i;
+            } else if (byte == 0x0A) {
+                FeedIndex(row == regionBottom, true, "LF");
+                ++i;
             } else if (byte < 0x20 || byte == 0x7F) {
                 Fail("control byte " + std::to_string(byte));
                 ++i;
@@ -133,8 +165,37 @@ struct ModelTerminal {
         return parts;
     }
 
+    // Index and reverse index: on their margin they scroll, elsewhere only the cursor moves.
+    void FeedIndex(bool onMargin, bool up, const std::string& name) {
+        if (onMargin) {
+            ScrollRegion(up);
+            return;
+        }
+        Fail(name + " off its margin");
+        if (up && row < height) ++row;
+        if (!up && row > 1) --row;
+    }
+
+    void ApplyRegion(std::string_view params, const std::string& whole) {
+        const std::vector<std::string_view> parts = SplitParameters(params);
+        int top = 1;
+        int bottom = height;
+        if (!params.empty() &&
+            (parts.size() != 2 || !ParseNumber(parts[0], top) || !ParseNumber(parts[1], bottom) ||
+             top >= bottom || bottom > height)) {
+            Fail("a region xterm ignores: ESC" + whole);  // and so would keep the old one
+            return;
+        }
+        regionTop = top, regionBottom = bottom;
+        column = 1, row = 1;
+    }
+
     std::size_t FeedSequence(std::string_view bytes, std::size_t i) {
         std::size_t at = i + 1;
+        if (at < bytes.size() && bytes[at] == 'M') {
+            FeedIndex(row == regionTop, false, "ESC M");
+            return at + 1;
+        }
         if (at >= bytes.size() || bytes[at] != '[') {
             Fail("ESC without [");
             return at;
@@ -160,7 +221,9 @@ struct ModelTerminal {
         } else if (final == 'm') {
             ApplyColours(params, whole);
         } else if (final == 'J' && params == "2") {
-            for (ModelCell& cell : cells) cell = {};
+            for (ModelCell& cell : cells) cell = {" ", foreground, background};
+        } else if (final == 'r') {
+            ApplyRegion(params, whole);
         } else {
             Fail("unknown sequence ESC" + whole);
         }
@@ -293,12 +356,20 @@ void Put(ScreenCells& screen, int x, int y, std::string_view bytes, std::uint8_t
     }
 }
 
+// A row of a frame: its left end, count middles, its right end.
+std::string FrameRow(char left, char middle, std::size_t count, char right) {
+    std::string row(1, left);
+    row.append(count, middle);
+    row += right;
+    return row;
+}
+
 // The blue backdrop-and-window picture of a menu: B0h in 02h, a double frame in 1Eh.
 ScreenCells TypicalScreen() {
     ScreenCells screen = Filled(0xB0, 0x02);
-    const std::string top = "\xC9" + std::string(59, '\xCD') + "\xBB";
-    const std::string side = "\xBA" + std::string(59, ' ') + "\xBA";
-    const std::string bottom = "\xC8" + std::string(59, '\xCD') + "\xBC";
+    const std::string top = FrameRow('\xC9', '\xCD', 59, '\xBB');
+    const std::string side = FrameRow('\xBA', ' ', 59, '\xBA');
+    const std::string bottom = FrameRow('\xC8', '\xCD', 59, '\xBC');
     Put(screen, 10, 2, top, 0x1E);
     for (int y = 3; y <= 20; ++y) Put(screen, 10, y, side, 0x1E);
     Put(screen, 10, 21, bottom, 0x1E);
@@ -308,6 +379,68 @@ ScreenCells TypicalScreen() {
 std::string Pad(std::string text, std::size_t width) {
     text.resize(width, ' ');
     return text;
+}
+
+std::string Repeat(std::string_view piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
+// The backdrop, and a window in 1Eh with the shadow it casts (08h over the backdrop's B0h), as
+// the menu and the viewer draw them.
+ScreenCells WindowScreen(int left, int top, int right, int bottom) {
+    ScreenCells screen = Filled(0xB0, 0x02);
+    const auto inside = static_cast<std::size_t>(right - left - 1);
+    Put(screen, left, top, FrameRow('\xC9', '\xCD', inside, '\xBB'), 0x1E);
+    for (int y = top + 1; y < bottom; ++y) {
+        Put(screen, left, y, FrameRow('\xBA', ' ', inside, '\xBA'), 0x1E);
+    }
+    Put(screen, left, bottom, FrameRow('\xC8', '\xCD', inside, '\xBC'), 0x1E);
+    const auto shade = [&screen](int x, int y) {
+        if (IsOnScreen(x, y)) screen[CellIndex(x, y)].attr = 0x08;
+    };
+    for (int x = left + 2; x <= right + 2; ++x) shade(x, bottom + 1);
+    for (int y = top + 1; y <= bottom + 1; ++y) shade(right + 1, y), shade(right + 2, y);
+    return screen;
+}
+
+// The menu window of 18 rows from item `first`, the bar (6Eh) over item `selected`.
+ScreenCells MenuScreen(const std::vector<std::string>& items, int first, int selected) {
+    ScreenCells screen = WindowScreen(10, 2, 70, 21);
+    for (int row = 0; row < 18; ++row) {
+        Put(screen, 11, 3 + row, Pad(items[static_cast<std::size_t>(first + row - 1)], 59), 0x1E);
+    }
+    Put(screen, 11, 3 + selected - first, Pad(items[static_cast<std::size_t>(selected - 1)], 59),
+        0x6E);
+    return screen;
+}
+
+const std::vector<std::string> MenuWords = {
+    "Letters",  "Invoices",   "Reminders",      "Orders",          "Deliveries", "Payments",
+    "Receipts", "Budgets",    "Forecasts",      "Audits",          "Taxes",      "Margins",
+    "Stock",    "Transfers",  "Journals",       "Credits",         "Debits",     "Totals",
+    "Periods",  "Closings",   "Annual reports", "Monthly reviews", "Figures",    "Tables",
+    "Notes",    "Appendices", "Drafts",         "Copies",          "Archives",   "Indexes"};
+
+// Line n of a topic: 70 characters of words, unlike its neighbours.
+std::string TopicLine(int n) {
+    static constexpr std::string_view words[] = {"ledger",  "invoice", "balance", "quarter",
+                                                 "report",  "audit",   "margin",  "stock",
+                                                 "journal", "credit",  "debit"};
+    std::string line = std::to_string(100 + n);
+    for (int i = 0; line.size() < 70; ++i) {
+        line += " ";
+        line += words[static_cast<std::size_t>(n * 7 + i * 3) % std::size(words)];
+    }
+    return Pad(line, 70);
+}
+
+// The viewer window of `rows` text rows from line `top`.
+ScreenCells ViewerScreen(int top, int rows = 21) {
+    ScreenCells screen = WindowScreen(1, 1, 77, rows + 2);
+    for (int row = 0; row < rows; ++row) Put(screen, 2, 2 + row, TopicLine(top + row), 0x1E);
+    return screen;
 }
 
 std::string Render(const ScreenCells& screen, const PresentCursor& cursor = NoCursor,
@@ -321,6 +454,7 @@ protected:
     void SetUp() override {
         SetTerminalSize(80, 25);
         ForgetTerminal();
+        AllowTerminalScrolling(true);
     }
     // The terminal shows `before`, cursor hidden, its position unknown (the paint ended in
     // column 80) and the colours of cell (80, 25) in force.
@@ -619,8 +753,213 @@ TEST_F(Presenter, RepaintsWhenTheBufferRanShort) {
     EXPECT_EQ(FindDifference(model, screen), "");
 }
 
+// The row that enters: its backdrop, the window's sides and the shadow are painted as well.
+TEST_F(Presenter, ScrollsABandThatMovedByOneRow) {
+    const std::string backdrop = "░", side = "║";
+    const std::string menuRowStart = Repeat(backdrop, 9) + "\x1b[93;44m" + side;
+    const std::string menuRowEnd =
+        side + "\x1b[90;40m" + Repeat(backdrop, 2) + "\x1b[32m" + Repeat(backdrop, 8);
+    const std::string viewerRowEnd =
+        "     " + side + "\x1b[90;40m" + Repeat(backdrop, 2) + "\x1b[32m" + backdrop;
+    struct Case {
+        const char* name;
+        int width, height;
+        ScreenCells before, after;
+        std::string bytes;
+        PresentCursor cursor = NoCursor;
+    };
+    // Before each step the terminal has 32;40 of the backdrop in force.
+    const Case cases[] = {
+        {"menu: Down past the bottom row", 80, 25, MenuScreen(MenuWords, 1, 18),
+         MenuScreen(MenuWords, 2, 19),
+         "\x1b[3;19r\x1b[19H\n" + menuRowStart + Pad("Totals", 59) + menuRowEnd +
+             "\x1b[r\x1b[20;11H\x1b[93;43mPeriods"},
+        {"menu: Up past the top row", 80, 25, MenuScreen(MenuWords, 2, 2),
+         MenuScreen(MenuWords, 1, 1),
+         "\x1b[4;20r\x1b[4H\x1bM" + menuRowStart + Pad("Invoices", 59) + menuRowEnd +
+             "\x1b[r\x1b[3;11H\x1b[93;43mLetters "},
+        {"viewer: Down", 80, 25, ViewerScreen(1), ViewerScreen(2),
+         "\x1b[2;22r\x1b[22H\x1b[93;44m\n" + side + TopicLine(22) + viewerRowEnd + "\x1b[r"},
+        {"viewer: Up", 80, 25, ViewerScreen(2), ViewerScreen(1),
+         "\x1b[2;22r\x1b[2H\x1b[93;44m\x1bM" + side + TopicLine(1) + viewerRowEnd + "\x1b[r"},
+        // Beyond column 80 the row that enters must stay blank in default colours.
+        {"viewer: Down on a wider terminal", 100, 30, ViewerScreen(1), ViewerScreen(2),
+         "\x1b[2;22r\x1b[22H\x1b[0m\n\x1b[93;44m" + side + TopicLine(22) + viewerRowEnd + "\x1b[r"},
+        // Whole rows of the terminal move: here that is the 79 columns we know.
+        {"viewer: Down on a narrower terminal", 79, 25, ViewerScreen(1), ViewerScreen(2),
+         "\x1b[2;22r\x1b[22H\x1b[93;44m\n" + side + TopicLine(22) + "     " + side + "\x1b[90;40m" +
+             Repeat(backdrop, 2) + "\x1b[r"},
+        // Only the rows that fit move, and the last of them enters.
+        {"viewer: Down on a short terminal", 80, 10, ViewerScreen(1), ViewerScreen(2),
+         "\x1b[2;10r\x1b[10H\x1b[93;44m\n" + side + TopicLine(10) + viewerRowEnd + "\x1b[r"},
+        // It hides before DECSTBM can take it home, and comes back where it was.
+        {"viewer: Down with the cursor shown",
+         80,
+         25,
+         ViewerScreen(1),
+         ViewerScreen(2),
+         "\x1b[?25l\x1b[2;22r\x1b[22H\x1b[93;44m\n" + side + TopicLine(22) + viewerRowEnd +
+             "\x1b[r\x1b[25;5H\x1b[?25h",
+         {5, 25, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        SetTerminalSize(c.width, c.height);
+        ModelTerminal model(c.width, c.height);
+        model.Feed(Render(c.before, c.cursor));
+        const std::string bytes = Render(c.after, c.cursor);
+        EXPECT_EQ(bytes, c.bytes);
+        model.Feed(bytes);
+        EXPECT_EQ(model.errors, "");
+        EXPECT_EQ(model.scrolls, 1);
+        EXPECT_TRUE(model.HasWholeRegion());
+        EXPECT_EQ(FindDifference(model, c.after), "");
+        ExpectCursor(model, c.cursor);
+        EXPECT_EQ(Render(c.after, c.cursor), "");
+    }
+}
+
+// The same steps without scrolling, for the byte counts: what the scroll saves.
+TEST_F(Presenter, ScrollStepsCostAFractionOfTheirRepaint) {
+    struct Case {
+        const char* name;
+        ScreenCells before, after;
+        std::size_t scrolled, painted;
+    };
+    const Case cases[] = {
+        {"menu", MenuScreen(MenuWords, 1, 18), MenuScreen(MenuWords, 2, 19), 182, 293},
+        {"viewer", ViewerScreen(1), ViewerScreen(2), 127, 1575},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool allowed : {true, false}) {
+            SetUp();
+            AllowTerminalScrolling(allowed);
+            Start(c.before);
+            EXPECT_EQ(Render(c.after).size(), allowed ? c.scrolled : c.painted);
+        }
+    }
+}
+
+// Where the terminal cannot be trusted to scroll, or a scroll would send more, the update is
+// the plain one, byte for byte.
+TEST_F(Presenter, PaintsTheChangesWhereAScrollDoesNotPay) {
+    std::vector<std::string> numbered;
+    for (int n = 1; n <= 30; ++n) numbered.push_back("Item " + std::to_string(10 + n));
+    ScreenCells bandOfTwo = Filled(' ', 0x07);
+    Put(bandOfTwo, 1, 5, "first", 0x07);
+    Put(bandOfTwo, 1, 6, "second", 0x07);
+    ScreenCells bandOfTwoMoved = Filled(' ', 0x07);
+    Put(bandOfTwoMoved, 1, 4, "first", 0x07);
+    Put(bandOfTwoMoved, 1, 5, "second", 0x07);
+    struct Case {
+        const char* name;
+        int width, height;  // as the terminal reports them
+        bool allowed;
+        ScreenCells before, after;
+    };
+    const Case cases[] = {
+        {"items that differ in a digit or two", 80, 25, true, MenuScreen(numbered, 1, 18),
+         MenuScreen(numbered, 2, 19)},
+        {"two short rows", 80, 25, true, bandOfTwo, bandOfTwoMoved},
+        {"size unknown: a region could lie past the bottom", 0, 0, true, ViewerScreen(1),
+         ViewerScreen(2)},
+        {"scrolling not allowed", 80, 25, false, ViewerScreen(1), ViewerScreen(2)},
+        {"one row", 80, 1, true, ViewerScreen(1), ViewerScreen(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        SetTerminalSize(c.width, c.height);
+        AllowTerminalScrolling(false);
+        Start(c.before);
+        const std::string plain = Render(c.after);
+        ForgetTerminal();
+        AllowTerminalScrolling(c.allowed);
+        Start(c.before);
+        EXPECT_EQ(Render(c.after), plain);
+    }
+}
+
+// A band that moved while some of its cells changed too, or with changes elsewhere: the
+// terminal scrolls, and the cells that still differ follow.
+TEST_F(Presenter, ScrollsAndThenMendsTheCellsThatStillDiffer) {
+    struct Case {
+        const char* name;
+        ScreenCells before;
+        std::vector<Edit> edits;  // on the viewer's second step
+        std::string_view start;
+    };
+    const Case cases[] = {
+        {"a cell in the band", ViewerScreen(1), {{30, 10, "#", 0x1F}}, "\x1b[2;22r\x1b[22H"},
+        {"cells of many rows",
+         ViewerScreen(1),
+         {{5, 3, "abc"}, {70, 12, "xy", 0x4E}, {2, 21, "z", 0x1E}},
+         "\x1b[2;22r\x1b[22H"},
+        {"the title over the window",
+         ViewerScreen(1),
+         {{30, 1, " Title ", 0x1E}},
+         "\x1b[2;22r\x1b[22H"},
+        {"a status line under it",
+         ViewerScreen(1),
+         {{1, 25, "Line 2 of 40", 0x70}},
+         "\x1b[2;22r\x1b[22H"},
+        {"the bottom row of the band",
+         ViewerScreen(1),
+         {{40, 22, "~~~~", 0x1E}},
+         "\x1b[2;22r\x1b[22H"},
+        {"a cell of the band, reverse",
+         ViewerScreen(3),
+         {{3, 2, "x", 0x1E}, {3, 3, "y", 0x1E}},
+         "\x1b[2;22r\x1b[2H"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ModelTerminal model(80, 25);
+        model.Feed(Render(c.before));
+        ScreenCells after = ViewerScreen(2);
+        Apply(after, c.edits);
+        const std::string bytes = Render(after);
+        EXPECT_EQ(bytes.substr(0, c.start.size()), c.start);
+        model.Feed(bytes);
+        EXPECT_EQ(model.errors, "");
+        EXPECT_EQ(model.scrolls, 1);
+        EXPECT_TRUE(model.HasWholeRegion());
+        EXPECT_EQ(FindDifference(model, after), "");
+        EXPECT_LT(bytes.size(), 200u);
+    }
+}
+
+// A scroll is chosen only when all of it fits: cut short, it would leave the region set.
+TEST_F(Presenter, ScrollsOnlyWhenTheWholeStepFits) {
+    struct Case {
+        std::size_t capacity;
+        int scrolls;
+    };
+    static constexpr Case cases[] = {{127, 1}, {126, 0}, {20, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        SetUp();
+        ModelTerminal model(80, 25);
+        model.Feed(Render(ViewerScreen(1)));
+        const ScreenCells after = ViewerScreen(2);
+        std::string bytes(c.capacity, '\0');
+        bytes.resize(RenderChanges(after, NoCursor, 0, bytes.data(), bytes.size()));
+        model.Feed(bytes);
+        EXPECT_EQ(model.scrolls, c.scrolls);
+        EXPECT_TRUE(model.HasWholeRegion());
+        if (c.scrolls == 0) model.Feed(Render(after));  // the copy was forgotten: a repaint
+        EXPECT_EQ(model.errors, "");
+        EXPECT_EQ(FindDifference(model, after), "");
+    }
+}
+
 // Random changes of every kind the program makes, with resizes and resumes between them: the
 // model must show the screen after every update, and an update with no change sends nothing.
+// Bands of rows move, whole or inside a window, as the menu and the viewer move them: an update
+// that scrolls leaves the whole terminal as the region, one that does not leaves it alone.
 TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
     std::mt19937 random(437);
     auto pick = [&random](int low, int high) {
@@ -637,8 +976,26 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
     };
     static constexpr Size sizes[] = {{80, 25, 80, 25},   {0, 0, 80, 25},   {40, 10, 40, 10},
                                      {100, 30, 100, 30}, {79, 25, 79, 25}, {1, 1, 1, 1}};
+    // Rows top..bottom of columns left..right move one row up or down; the row that enters
+    // gets a run of text, or keeps what it showed.
+    auto moveBand = [&](ScreenCells& screen, int left, int right, bool up) {
+        const int top = pick(1, ScreenHeight - 1);
+        const int bottom = pick(top + 1, ScreenHeight);
+        for (int k = 0; k < bottom - top; ++k) {
+            const int to = up ? top + k : bottom - k;
+            const int from = up ? to + 1 : to - 1;
+            for (int i = left; i <= right; ++i)
+                screen[CellIndex(i, to)] = screen[CellIndex(i, from)];
+        }
+        if (pick(0, 3) == 0) return;
+        const auto attr = static_cast<std::uint8_t>(pick(0, 255));
+        for (int i = left; i <= right && i <= left + pick(0, 70); ++i) {
+            screen[CellIndex(i, up ? bottom : top)] = {someByte(), attr};
+        }
+    };
     ScreenCells screen = Filled(' ', 0x07);
     ModelTerminal model(80, 25);
+    int scrolls = 0;
     for (int step = 0; step < 3000; ++step) {
         if (step % 97 == 50) {
             const Size& size = sizes[pick(0, static_cast<int>(std::size(sizes)) - 1)];
@@ -649,11 +1006,12 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
         } else if (step % 61 == 30) {
             ForgetTerminal();  // resumed after another program had the terminal
             model.Scramble();
+            AllowTerminalScrolling(pick(0, 3) != 0);
         }
         const int x = pick(1, ScreenWidth);
         const int y = pick(1, ScreenHeight);
         const auto attr = static_cast<std::uint8_t>(pick(0, 255));
-        switch (pick(0, 6)) {
+        switch (pick(0, 11)) {
             case 0:
                 screen[CellIndex(x, y)] = {someByte(), attr};
                 break;
@@ -687,22 +1045,46 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
                     cell.ch = static_cast<std::uint8_t>(pick('a', 'e'));
                 }
                 break;
+            case 6:
+            case 7:  // whole rows move
+                moveBand(screen, 1, ScreenWidth, pick(0, 1) == 0);
+                break;
+            case 8:
+            case 9:  // rows of a window move
+                moveBand(screen, x, std::min(ScreenWidth, x + pick(0, 72)), pick(0, 1) == 0);
+                break;
+            case 10:  // a fresh picture of the viewer or the menu, whose insides move next
+                screen = pick(0, 1) == 0 ? ViewerScreen(pick(1, 400), pick(1, 21))
+                                         : MenuScreen(MenuWords, pick(1, 13), pick(1, 13));
+                break;
             default:
                 break;
         }
         const PresentCursor cursor{pick(1, 81), pick(1, 25), pick(0, 2) == 0};
         const int bells = pick(0, 4) == 0 ? pick(0, 3) : 0;
         const int bellsBefore = model.bells;
+        const int scrollsBefore = model.scrolls;
+        const int regionTop = model.regionTop;
+        const int regionBottom = model.regionBottom;
         const std::string bytes = Render(screen, cursor, bells);
         ASSERT_LE(bytes.size(), MaxUpdateBytes);
         model.Feed(bytes);
         SCOPED_TRACE("step " + std::to_string(step));
         ASSERT_EQ(model.errors, "");
+        ASSERT_LE(model.scrolls - scrollsBefore, 1);
+        if (model.scrolls > scrollsBefore) {
+            ++scrolls;
+            ASSERT_TRUE(model.HasWholeRegion());
+        } else {
+            ASSERT_EQ(model.regionTop, regionTop);
+            ASSERT_EQ(model.regionBottom, regionBottom);
+        }
         ASSERT_EQ(FindDifference(model, screen), "");
         ExpectCursor(model, cursor);
         ASSERT_EQ(model.bells - bellsBefore, bells);
         ASSERT_EQ(Render(screen, cursor), "");
     }
+    EXPECT_GT(scrolls, 150);  // the scroll steps were put to the test
 }
 
 }  // namespace
