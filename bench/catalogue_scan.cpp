@@ -32,7 +32,9 @@ void WriteCatalogue(const std::filesystem::path& path, std::size_t bytes) {
     std::size_t written = 0;
     for (int list = 1; written < bytes; ++list) {
         // Lists keyed by positions that no menu of the benchmark asks for.
-        line = "=" + std::to_string(10 + list % 80) + "0" + std::to_string(list % 10) + "00\r\n";
+        char key[16];
+        std::snprintf(key, sizeof key, "=%02d%02d00\r\n", 10 + list % 80, list % 10);
+        line = key;
         for (int item = 1; item <= 40; ++item) {
             line += "An item of some length, number " + std::to_string(item) + "#topic" +
                     std::to_string(item % 10) + "\r\n";
