@@ -122,11 +122,14 @@ class Session:
     def __init__(self, argv, cwd, env):
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", HEIGHT, WIDTH, 0, 0))
-        self.start = time.monotonic()
+        # The clock starts at the exec itself, not at the fork: a pipe that closes on exec
+        # tells the moment, so the cost of forking this script is not counted.
+        exec_seen, exec_tell = os.pipe2(os.O_CLOEXEC)
         pid = os.fork()
         if pid == 0:  # the child: the slave becomes its controlling terminal and stdio
             try:
                 os.close(master)
+                os.close(exec_seen)
                 os.setsid()
                 fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
                 for fd in (0, 1, 2):
@@ -140,6 +143,10 @@ class Session:
             except BaseException:  # noqa: BLE001 - nothing may return into the parent's code
                 os._exit(127)
         _live_children.add(pid)
+        os.close(exec_tell)
+        os.read(exec_seen, 1)  # end of file: the child has exec'd (or died trying)
+        self.start = time.monotonic()
+        os.close(exec_seen)
         os.close(slave)
         self.pid = pid
         self.master = master
