@@ -49,7 +49,7 @@ KeyDecoder decoder;
 std::array<std::uint8_t, 4096> input;
 std::size_t inputNext = 0;
 std::size_t inputEnd = 0;
-long silenceMark = 0;  // when the decoder was last told about time: a byte or a silence
+long silenceMark = 0;  // when the decoder was last told about time: bytes read, or a silence
 
 // What goes out with the next update besides the cells: the take-over sequence after a
 // take-over or a resume.
@@ -259,15 +259,20 @@ int ReadTerminalKeys(std::uint8_t* codes, int capacity) {
             if (errno == EINTR) continue;
             LoseTerminal();
         }
-        const long now = NowMs();
-        const DecodedKeys silent = FeedSilence(decoder, static_cast<int>(now - silenceMark));
-        silenceMark = now;
-        if (silent.count > 0) return CopyKeys(silent, codes, capacity);
+        // Silence is only what passes with nothing waiting: bytes that queued up while the
+        // program was busy may be the rest of a key whose ESC ended the last read.
+        if (!(waits[0].revents & POLLIN)) {
+            const long now = NowMs();
+            const DecodedKeys silent = FeedSilence(decoder, static_cast<int>(now - silenceMark));
+            silenceMark = now;
+            if (silent.count > 0) return CopyKeys(silent, codes, capacity);
+        }
         if (ready == 0) continue;
         if (waits[1].revents & POLLIN) DrainWakePipe();
         if (waits[0].revents & POLLIN) {
             const ssize_t count = read(ttyFd, input.data(), input.size());
             if (count > 0) {
+                silenceMark = NowMs();
                 inputNext = 0;
                 inputEnd = static_cast<std::size_t>(count);
             } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {

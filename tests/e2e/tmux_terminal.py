@@ -19,6 +19,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -365,8 +366,14 @@ class TmuxTerminal:
         """Until the pane's process has ended and tmux knows how: the pane counts as dead
         once the pty closes, a moment before its exit status arrives."""
         def ended():
-            return self.display("#{pane_dead}:#{pane_dead_status}#{pane_dead_signal}") not in (
-                "0:", "1:")
+            state = self.display("#{pane_dead}:#{pane_dead_status}#{pane_dead_signal}")
+            if state == "1:":
+                # tmux 3.3a under load may miss the child's end and leave it a zombie until
+                # its next SIGCHLD: nudge our own server.
+                server = self.display("#{pid}")
+                if server.isdigit():
+                    os.kill(int(server), signal.SIGCHLD)
+            return state not in ("0:", "1:")
         return self.wait_until(ended, timeout, "the pane's process to end")
 
     def framed_screen(self):
