@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 
 #include "platform/program_end.h"
 #include "platform/tty.h"
@@ -22,7 +23,7 @@ std::array<std::uint8_t, ScriptCapacity> script;
 int scriptLength = 0;
 int scriptNext = 0;
 
-volatile bool breakKeyDisabled = false;
+volatile std::sig_atomic_t breakKeyDisabled = 0;  // the break handler reads it
 }  // namespace
 
 std::uint8_t ReadKey() {
@@ -44,7 +45,7 @@ void ScriptKeys(std::string_view codes) {
     queuedCount = queuedNext = 0;
 }
 
-void DisableBreakKey() { breakKeyDisabled = true; }
-bool IsBreakKeyDisabled() { return breakKeyDisabled; }
+void DisableBreakKey() { breakKeyDisabled = 1; }
+bool IsBreakKeyDisabled() { return breakKeyDisabled != 0; }
 
 }  // namespace platform
