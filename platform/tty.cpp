@@ -303,7 +303,8 @@ void PrepareErrorLine() {
     FlushTerminal();
     // The line goes where the console cursor stands, as it would on the console.
     const PresentCursor cursor = {CursorColumn(), CursorRow(), false};
-    std::size_t length = RenderChanges(ScreenBuffer, cursor, 0, update.data(), update.size());
+    std::size_t length = RenderChanges(ScreenBuffer, cursor, 0, update.data(),
+                                       update.size() - RestoreSequence.size());
     // Autowrap back on, so a line that starts late in a row goes on in the next one.
     if (restoreStringOwed) {
         restoreStringOwed = 0;
