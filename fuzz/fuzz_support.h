@@ -1,0 +1,108 @@
+// fuzz/fuzz_support.h: what the file-reading fuzz targets share: a private scratch directory
+// that the process works in, exact bytes written into it, and a program end that is a crash.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/program_end.h"
+
+namespace fuzz {
+
+// The bytes of a DOS text file as the program must read them: the data ends at the first 1Ah,
+// a line ends at CR and takes one LF after it, and keeps its first 255 characters. The lines
+// are views into bytes.
+inline std::vector<std::string_view> ReferenceLines(std::string_view bytes) {
+    const std::string_view data = bytes.substr(0, bytes.find('\x1a'));
+    std::vector<std::string_view> lines;
+    std::size_t at = 0;
+    while (at < data.size()) {
+        const std::size_t cr = data.find('\r', at);
+        const std::size_t end = cr == std::string_view::npos ? data.size() : cr;
+        lines.push_back(data.substr(at, std::min<std::size_t>(end - at, 255)));
+        at = end == data.size() ? end : end + 1;
+        if (at < data.size() && data[at] == '\n') ++at;
+    }
+    return lines;
+}
+
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+[[noreturn]] inline void Fail(const char* what) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+inline void Check(bool holds, const char* what) {
+    if (!holds) Fail(what);
+}
+
+namespace detail {
+inline std::string scratchDirectory;
+
+inline void RemoveScratchDirectory() {
+    if (scratchDirectory.empty()) return;
+    std::error_code ignored;
+    std::filesystem::current_path("/", ignored);
+    std::filesystem::remove_all(scratchDirectory, ignored);
+    scratchDirectory.clear();
+}
+
+// Any end of the program under fuzzing is a failure: the inputs never name a missing file.
+[[noreturn]] inline void CrashOnProgramEnd(int code) {
+    std::fprintf(stderr, "the program ended with code %d\n", code);
+    std::abort();
+}
+
+// On a tmpfs where there is one, so the file written for every input costs no disk.
+inline std::string ScratchParent() {
+    if (const char* chosen = std::getenv("CATBROWSE_FUZZ_TMP"); chosen && *chosen) return chosen;
+    struct stat info;
+    if (stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && access("/dev/shm", W_OK) == 0) {
+        return "/dev/shm";
+    }
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) return tmp;
+    return "/tmp";
+}
+}  // namespace detail
+
+// Makes a fresh directory of the process's own and works in it from then on. Once a process.
+inline void EnterScratchDirectory() {
+    if (!detail::scratchDirectory.empty()) return;
+    std::string pattern = detail::ScratchParent() + "/catbrowse_fuzz_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
+        std::perror("scratch directory");
+        std::abort();
+    }
+    detail::scratchDirectory = pattern;
+    std::atexit(detail::RemoveScratchDirectory);
+    platform::SetProgramEndHook(detail::CrashOnProgramEnd);
+}
+
+// Writes exact bytes to name in the scratch directory, replacing what was there.
+inline void WriteScratchFile(const char* name, std::string_view bytes) {
+    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) Fail("open for writing");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written <= 0) Fail("write");
+        done += static_cast<std::size_t>(written);
+    }
+    close(fd);
+}
+
+}  // namespace fuzz
