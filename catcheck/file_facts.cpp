@@ -95,13 +95,7 @@ int OpenFailure(const std::string& name) {
         const int systemError = errno;
         return systemError == ENOENT ? platform::MissingFileError(name.c_str()) : systemError;
     }
-    struct stat info;
-    int systemError = 0;
-    if (fstat(fd, &info) != 0) {
-        systemError = errno;
-    } else if (S_ISDIR(info.st_mode)) {
-        systemError = EISDIR;
-    }
+    const int systemError = platform::OpenedFileError(fd);
     close(fd);
     return systemError;
 }

@@ -89,6 +89,12 @@ int MissingFileError(const char* path) {
     return stat(directory, &info) == 0 ? ENOENT : ENOTDIR;
 }
 
+int OpenedFileError(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return errno;
+    return S_ISDIR(info.st_mode) ? EISDIR : 0;
+}
+
 int DosErrorNumber(int systemError) {
     for (const ErrorMapping& mapping : ErrorMappings) {
         // cppcheck-suppress useStlAlgorithm ; a plain loop reads best over a table this small
@@ -117,14 +123,7 @@ void OpenText(TextFile& file, std::string_view name) {
         } while (fd < 0 && errno == EINTR);
     }
     if (fd < 0) FailOpen(errno == ENOENT ? MissingFileError(path) : errno);
-    struct stat info;
-    int systemError = 0;
-    if (fstat(fd, &info) != 0) {
-        systemError = errno;
-    } else if (S_ISDIR(info.st_mode)) {
-        systemError = EISDIR;
-    }
-    if (systemError != 0) {
+    if (const int systemError = OpenedFileError(fd); systemError != 0) {
         close(fd);
         FailOpen(systemError);
     }

@@ -46,6 +46,10 @@ bool InFileOperation();
 // missing too, which DOS calls "path not found", else ENOENT.
 int MissingFileError(const char* path);
 
+// What keeps a file that open() gave from being read as text: 0, the system error of
+// fstat, or EISDIR for a directory.
+int OpenedFileError(int fd);
+
 // The DOS error number for a system error number.
 int DosErrorNumber(int systemError);
 
