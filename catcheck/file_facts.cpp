@@ -2,7 +2,6 @@
 #include "catcheck/file_facts.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
