@@ -242,21 +242,13 @@ class Hostile(unittest.TestCase):
         with open(os.path.join(self.fixture, name), "wb") as f:
             f.write(data)
 
-    def picture(self):
-        return [[(c.char, c.fg, c.bg) for c in row] for row in self.term.capture_cells()]
-
     def expect_picture(self, screen, what):
         """Until the terminal shows exactly what the model screen (a Console, a Menu or a
         Viewer) holds."""
-        want = screen.picture()
         try:
-            self.term.wait_until(lambda: self.picture() == want, what=what)
+            self.term.wait_for_picture(screen.picture(), what)
         except TerminalTimeout as timeout:
-            got = self.picture()
-            wrong = ["(%d, %d): want %r, got %r" % (x + 1, y + 1, want[y][x], got[y][x])
-                     for y in range(HEIGHT) for x in range(WIDTH) if want[y][x] != got[y][x]]
-            self.fail("%d cells differ, the first:\n  %s\n%s"
-                      % (len(wrong), "\n  ".join(wrong[:10]), timeout))
+            self.fail(str(timeout))
 
     def start(self):
         self.term.run(BINARY, cwd=self.fixture)

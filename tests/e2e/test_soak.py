@@ -218,18 +218,11 @@ class Soak(unittest.TestCase):
         self.term = TmuxTerminal()
         self.addCleanup(self.term.close)
 
-    def picture(self):
-        return [[(c.char, c.fg, c.bg) for c in row] for row in self.term.capture_cells()]
-
     def expect_picture(self, want, what):
         try:
-            self.term.wait_until(lambda: self.picture() == want, what=what)
+            self.term.wait_for_picture(want, what)
         except TerminalTimeout as timeout:
-            got = self.picture()
-            wrong = ["(%d, %d): want %r, got %r" % (x + 1, y + 1, want[y][x], got[y][x])
-                     for y in range(HEIGHT) for x in range(WIDTH) if want[y][x] != got[y][x]]
-            self.fail("%d cells differ, the first:\n  %s\n%s"
-                      % (len(wrong), "\n  ".join(wrong[:10]), timeout))
+            self.fail(str(timeout))
 
     def open_files(self, pid):
         """The targets of the program's descriptors 3 and up."""

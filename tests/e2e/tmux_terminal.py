@@ -305,6 +305,23 @@ class TmuxTerminal:
         text = self.tmux("capture-pane", "-e", "-p", "-N", "-t", self.target)
         return parse_capture(text, self.width, self.height)
 
+    def picture(self):
+        """The screen as rows of (char, fg, bg), to compare with a model's picture."""
+        return [[(c.char, c.fg, c.bg) for c in row] for row in self.capture_cells()]
+
+    def wait_for_picture(self, want, what):
+        """Until the screen is exactly want (rows of (char, fg, bg)). On giving up, the
+        TerminalTimeout names the first cells that differ."""
+        try:
+            self.wait_until(lambda: self.picture() == want, what=what)
+        except TerminalTimeout as timeout:
+            got = self.picture()
+            wrong = ["(%d, %d): want %r, got %r" % (x + 1, y + 1, want[y][x], got[y][x])
+                     for y in range(self.height) for x in range(self.width)
+                     if want[y][x] != got[y][x]]
+            raise TerminalTimeout("%d cells differ, the first:\n  %s\n%s"
+                                  % (len(wrong), "\n  ".join(wrong[:10]), timeout)) from None
+
     def row_text(self, y, x1=1, x2=None):
         """Row y (1-based), columns x1..x2 inclusive."""
         return self.capture_lines()[y - 1][x1 - 1:(x2 or self.width)]
