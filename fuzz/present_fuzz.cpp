@@ -1,7 +1,7 @@
 // fuzz/present_fuzz.cpp: console writes driven by the input, and after each update the bytes
-// the presenter sends, read by the strict model terminal of fuzz/model_terminal.h. The model
-// must show the screen after every full update, the bells must ring as rung, and an update
-// without a change must send nothing.
+// the presenter sends, read by the strict model terminal of tests/support/model_terminal.h that
+// the presenter's unit tests use too. The model must show the screen after every full update,
+// the bells must ring as rung, and an update without a change must send nothing.
 //
 // Input: a list of operations, each an operation byte and its argument bytes (see Run).
 #include <algorithm>
@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/model_terminal.h"
 #include "platform/present.h"
 #include "platform/screen.h"
+#include "tests/support/model_terminal.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ using platform::ScreenBuffer;
 using platform::ScreenHeight;
 using platform::ScreenWidth;
 
-using fuzz::ModelTerminal;
+using testsupport::ModelTerminal;
 
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
@@ -232,7 +232,7 @@ private:
             Fail("one bell for each bell rung, at most 16");
         }
         const std::string difference =
-            fuzz::FindDifference(model_, ScreenBuffer, fitWidth_, fitHeight_);
+            testsupport::FindDifference(model_, ScreenBuffer, fitWidth_, fitHeight_);
         if (!difference.empty()) Fail("the terminal does not show the screen: " + difference);
         const bool visible = !cursor.hidden && cursor.column >= 1 && cursor.column <= fitWidth_ &&
                              cursor.row >= 1 && cursor.row <= fitHeight_;

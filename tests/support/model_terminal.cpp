@@ -1,12 +1,14 @@
-// fuzz/model_terminal.cpp: the model terminal of the presenter's fuzz target.
-#include "fuzz/model_terminal.h"
+// tests/support/model_terminal.cpp: the model terminal of the presenter's tests and fuzz target.
+#include "tests/support/model_terminal.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
 #include "platform/glyphs.h"
+#include "platform/present.h"
 
-namespace fuzz {
+namespace testsupport {
 
 namespace {
 
@@ -53,11 +55,51 @@ const GlyphIndex& Glyphs() {
     return index;
 }
 
+// Digits without a leading zero.
+bool ParseNumber(std::string_view text, int& number) {
+    if (text.empty() || text.size() > 3 || (text.size() > 1 && text[0] == '0')) return false;
+    number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    return true;
+}
+
+std::vector<std::string_view> SplitParameters(std::string_view text) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        if (at == text.size() || text[at] == ';') {
+            parts.push_back(text.substr(start, at - start));
+            start = at + 1;
+        }
+    }
+    return parts;
+}
+
 std::string GlyphName(int glyph) {
     return glyph == ScrambledGlyph ? std::string("?") : std::string(platform::GlyphTable[glyph]);
 }
 
 }  // namespace
+
+ModelTerminal::ModelTerminal(int w, int h)
+    : width(w), height(h), cells(static_cast<std::size_t>(w * h)), regionBottom(h) {
+    FeedTerminalLayer(platform::TakeOverSequence);
+}
+
+void ModelTerminal::Scramble() {
+    for (ModelCell& cell : cells) cell = {ScrambledGlyph, 35, 41};
+    foreground = 33, background = 46;
+    column = width, row = height;
+    cursorShown = -1;
+    if (height >= 4) regionTop = 2, regionBottom = height - 1;  // harmless to absolute moves
+}
+
+void ModelTerminal::Fail(const std::string& why) {
+    if (errors.size() < 400) errors += why + "; ";
+}
 
 void ModelTerminal::Resize(int w, int h) {
     std::vector<ModelCell> kept(static_cast<std::size_t>(w * h));
@@ -85,6 +127,7 @@ void ModelTerminal::ScrollRegion(bool up) {
     }
     const int entering = up ? regionBottom : regionTop;
     for (int x = 1; x <= width; ++x) At(x, entering) = {0, foreground, background};
+    ++scrolls;
 }
 
 // Index (LF) and reverse index (ESC M): on their margin they scroll; elsewhere they would only
@@ -118,7 +161,12 @@ void ModelTerminal::ApplyRegion(std::string_view parameters, const std::string& 
     column = 0, row = 0;
 }
 
-// allowCut: the update ran out of room and may end inside a sequence.
+void ModelTerminal::FeedTerminalLayer(std::string_view bytes) {
+    modesAllowed = true;
+    Feed(bytes);
+    modesAllowed = false;
+}
+
 void ModelTerminal::Feed(std::string_view bytes, bool allowCut) {
     std::size_t i = 0;
     bool bellsBegun = false;
@@ -162,32 +210,16 @@ std::size_t ModelTerminal::FeedGlyph(std::string_view bytes, std::size_t i) {
         Fail("a glyph off the terminal");
     } else {
         At(column, row) = {glyph, foreground, background};
-        if (column < width) ++column;  // autowrap is off: the last column keeps the cursor
-    }
-    return i + length;
-}
-
-// Digits without a leading zero.
-bool ModelTerminal::ParseNumber(std::string_view text, int& number) {
-    if (text.empty() || text.size() > 3 || (text.size() > 1 && text[0] == '0')) return false;
-    number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-    }
-    return true;
-}
-
-std::vector<std::string_view> ModelTerminal::SplitParameters(std::string_view text) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (std::size_t at = 0; at <= text.size(); ++at) {
-        if (at == text.size() || text[at] == ';') {
-            parts.push_back(text.substr(start, at - start));
-            start = at + 1;
+        // With autowrap off the last column keeps the cursor; with it on the terminal could
+        // wrap, and scroll at the bottom.
+        if (column < width) {
+            ++column;
+        } else if (autowrap) {
+            Fail("a glyph in the last column with autowrap on");
         }
     }
-    return parts;
+    ++glyphs;
+    return i + length;
 }
 
 std::size_t ModelTerminal::FeedSequence(std::string_view bytes, std::size_t i, bool allowCut) {
@@ -219,11 +251,7 @@ std::size_t ModelTerminal::FeedSequence(std::string_view bytes, std::size_t i, b
     const char final = bytes[at];
     const std::string whole(bytes.substr(i + 1, at - i));
     if (isPrivate) {
-        if ((final == 'h' || final == 'l') && parameters == "25") {
-            cursorShown = final == 'h';
-        } else {
-            Fail("a mode present never sends: ESC" + whole);
-        }
+        ApplyPrivate(parameters, final, whole);
     } else if (final == 'H') {
         ApplyMove(parameters, whole);
     } else if (final == 'm') {
@@ -236,6 +264,21 @@ std::size_t ModelTerminal::FeedSequence(std::string_view bytes, std::size_t i, b
         Fail("a sequence present never sends: ESC" + whole);
     }
     return at + 1;
+}
+
+void ModelTerminal::ApplyPrivate(std::string_view parameters, char final,
+                                 const std::string& whole) {
+    if (final != 'h' && final != 'l') {
+        Fail("a sequence present never sends: ESC" + whole);
+    } else if (parameters == "25") {
+        cursorShown = final == 'h';
+    } else if (parameters == "7" && modesAllowed) {
+        autowrap = final == 'h';
+    } else if (parameters == "7") {
+        Fail("autowrap inside an update: ESC" + whole);
+    } else {
+        Fail("a mode present never sends: ESC" + whole);
+    }
 }
 
 void ModelTerminal::ApplyMove(std::string_view parameters, const std::string& whole) {
@@ -258,6 +301,7 @@ void ModelTerminal::ApplyMove(std::string_view parameters, const std::string& wh
         Fail("a move off the terminal: ESC" + whole);
     }
     row = newRow, column = newColumn;
+    ++moves;
 }
 
 // Colours go out only when they change, and only the one that changes.
@@ -286,6 +330,7 @@ void ModelTerminal::ApplyColours(std::string_view parameters, const std::string&
     } else {
         Fail("colours present never sends: ESC" + whole);
     }
+    ++colourChanges;
 }
 
 namespace {
@@ -294,12 +339,13 @@ namespace {
 int SgrIndex(int pcColour) {
     return ((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2);
 }
+
+}  // namespace
+
 int ExpectedForeground(std::uint8_t attr) {
     return ((attr & 0x08) ? 90 : 30) + SgrIndex(attr & 0x07);
 }
 int ExpectedBackground(std::uint8_t attr) { return 40 + SgrIndex((attr >> 4) & 0x07); }
-
-}  // namespace
 
 std::string FindDifference(ModelTerminal& model, const platform::ScreenCells& screen, int fitWidth,
                            int fitHeight) {
@@ -324,4 +370,9 @@ std::string FindDifference(ModelTerminal& model, const platform::ScreenCells& sc
     return "";
 }
 
-}  // namespace fuzz
+std::string FindDifference(ModelTerminal& model, const platform::ScreenCells& screen) {
+    return FindDifference(model, screen, std::min(model.width, platform::ScreenWidth),
+                          std::min(model.height, platform::ScreenHeight));
+}
+
+}  // namespace testsupport

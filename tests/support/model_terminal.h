@@ -1,0 +1,107 @@
+// tests/support/model_terminal.h: a terminal that takes exactly what platform/present.cpp may
+// send, in its shortest form, and notes everything else: a C0 or C1 control, an ESC outside
+// those sequences, a byte that is not a GlyphTable glyph, a move off the terminal, a glyph in
+// the default colours, a colour sent while in force, a bell before the picture is done, a
+// glyph in the last column while autowrap is on, and an autowrap mode inside an update (it is
+// the terminal layer's, sent around the updates). Scrolling is xterm's, with back-colour
+// erase: LF on the region's bottom margin and ESC M on its top margin move the region's rows,
+// and the row that enters takes the colours in force; LF or ESC M anywhere else would only
+// move the cursor, which the presenter never wants: reported. After DECSTBM or its reset the
+// cursor's place is taken as unknown (xterm homes it, others leave it), so a glyph or an index
+// before a move is reported.
+// The presenter's unit tests and its fuzz target share it. It includes no GoogleTest, so the
+// fuzz build compiles it on its own, without coverage instrumentation: the fuzzer is to learn
+// the presenter, not the model.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace testsupport {
+
+constexpr int DefaultColour = 0;
+constexpr int ScrambledGlyph = -1;  // what another program left: no glyph of ours
+
+struct ModelCell {
+    int glyph = 0;  // the lowest byte with this GlyphTable entry; 0 is the blank
+    int foreground = DefaultColour;
+    int background = DefaultColour;
+    friend bool operator==(const ModelCell&, const ModelCell&) = default;
+};
+
+struct ModelTerminal {
+    int width;
+    int height;
+    std::vector<ModelCell> cells;
+    int foreground = DefaultColour;
+    int background = DefaultColour;
+    int column = 1;  // 0 with row 0: not known
+    int row = 1;
+    int cursorShown = 1;  // -1: not known
+    bool autowrap = true;
+    int regionTop = 1;  // the scrolling region
+    int regionBottom;
+    // What it took, counted: bells, cursor moves, colour changes (CSI 0m aside), glyphs and
+    // scroll steps of the region.
+    int bells = 0;
+    int moves = 0;
+    int colourChanges = 0;
+    int glyphs = 0;
+    int scrolls = 0;
+    std::string errors;  // what it took that the presenter never sends; empty when all was well
+
+    // A terminal the terminal layer has taken over: it has received TakeOverSequence.
+    ModelTerminal(int w, int h);
+
+    ModelCell& At(int x, int y) { return cells[static_cast<std::size_t>((y - 1) * width + x - 1)]; }
+
+    // What another program, or a resize, leaves behind. Autowrap stays as it was: the terminal
+    // layer sends its take-over again on every resume.
+    void Scramble();
+
+    bool HasWholeRegion() const { return regionTop == 1 && regionBottom == height; }
+    // False while a scrolling region that we set is in force: every update must end it.
+    bool HasOwnRegionEnded() const { return !ownRegion; }
+
+    // A resize that keeps what the part both sizes share shows; new cells are blank. The
+    // scrolling region is the whole terminal again, as xterm makes it.
+    void Resize(int w, int h);
+
+    // One update of RenderChanges. allowCut: the update ran out of room and may end inside a
+    // sequence.
+    void Feed(std::string_view bytes, bool allowCut = false);
+    // What the terminal layer sends around the updates: TakeOverSequence, RestoreSequence.
+    void FeedTerminalLayer(std::string_view bytes);
+
+private:
+    bool ownRegion = false;
+    bool modesAllowed = false;
+
+    void Fail(const std::string& why);
+    std::size_t FeedGlyph(std::string_view bytes, std::size_t i);
+    std::size_t FeedSequence(std::string_view bytes, std::size_t i, bool allowCut);
+    void ApplyPrivate(std::string_view parameters, char final, const std::string& whole);
+    void ApplyMove(std::string_view parameters, const std::string& whole);
+    void ApplyColours(std::string_view parameters, const std::string& whole);
+    void ApplyRegion(std::string_view parameters, const std::string& whole);
+    void FeedIndex(bool up);
+    void ScrollRegion(bool up);
+};
+
+// The SGR colours the presenter shows an attribute in.
+int ExpectedForeground(std::uint8_t attr);
+int ExpectedBackground(std::uint8_t attr);
+
+// The first cell where the model does not show screen, or "": the part that fits must match,
+// and the rest of the terminal be blank. Without a fit, the part that fits is what the
+// terminal and the screen share.
+std::string FindDifference(ModelTerminal& model, const platform::ScreenCells& screen, int fitWidth,
+                           int fitHeight);
+std::string FindDifference(ModelTerminal& model, const platform::ScreenCells& screen);
+
+}  // namespace testsupport
