@@ -71,31 +71,27 @@ bool FoundProblems(const Report& report) {
     return CountOf(report, Severity::Error) + CountOf(report, Severity::Warning) > 0;
 }
 
-std::string Quoted(std::string_view text) {
+namespace {
+// Controls as escapes; every other byte as its glyph, or as it stands.
+std::string QuotedWith(std::string_view text, bool asGlyphs) {
     std::string quoted = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (IsControl(byte)) {
             AppendEscape(quoted, byte);
-        } else {
+        } else if (asGlyphs) {
             quoted += platform::GlyphTable[byte];
-        }
-    }
-    return quoted + "\"";
-}
-
-std::string QuotedRaw(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (IsControl(byte)) {
-            AppendEscape(quoted, byte);
         } else {
             quoted += c;
         }
     }
     return quoted + "\"";
 }
+}  // namespace
+
+std::string Quoted(std::string_view text) { return QuotedWith(text, true); }
+
+std::string QuotedRaw(std::string_view text) { return QuotedWith(text, false); }
 
 std::string LinesPhrase(const std::vector<int>& lines) {
     std::string phrase = lines.size() == 1 ? "line " : "lines ";
