@@ -5,7 +5,8 @@
 //
 // Checked after every call: a 00h comes out only as the first of a pair with a known scan code;
 // SilenceNeeded is -1 exactly in the ground state and otherwise tells the exact silence that
-// ends the wait; a sequence never outgrows its buffer. Over the whole stream: silences between
+// ends the wait; a sequence never outgrows its buffer; a byte inside a paste gives nothing.
+// Over the whole stream: silences between
 // bytes shorter than the Esc key's never change what comes out, and the silence calls add up;
 // Up, Down and F10 come only from their unmodified forms; a long silence ends in the ground
 // state.
@@ -70,8 +71,10 @@ void CheckDecoder(const KeyDecoder& decoder) {
         return;
     }
     // 0 would have the caller poll without waiting while the silence it feeds changes nothing.
-    Check(needed >= 1 && needed <= platform::AbandonSilence, "a pending wait of 1..500 ms");
-    if (IsStringState(decoder.state)) {
+    Check(needed >= 1 && needed <= platform::PasteSilence, "a pending wait of 1..2000 ms");
+    if (decoder.state == KeyDecodeState::Paste) {
+        Check(decoder.length >= 0 && decoder.length < 6, "a partial end mark: ESC [ 2 0 1 at most");
+    } else if (IsStringState(decoder.state)) {
         Check(decoder.length >= 2 && decoder.length < platform::StringCapacity, "string length");
     } else {
         Check(decoder.length >= 1 && decoder.length < platform::KeySequenceCapacity,
@@ -167,18 +170,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (!sequence.empty() && sequence.size() < 64) {
             sequence.push_back(static_cast<char>(byte));
         }
+        const bool isPasted = decoder.state == KeyDecodeState::Paste;
         const DecodedKeys out = platform::FeedByte(decoder, byte);
+        Check(!isPasted || out.count == 0, "a pasted byte gives nothing");
         CheckKeys(out);
         CheckPlainKeysOnly(out, sequence);
         Append(keys, out);
         CheckDecoder(decoder);
     }
-    const DecodedKeys last = platform::FeedSilence(decoder, 2 * platform::AbandonSilence);
+    const DecodedKeys last = platform::FeedSilence(decoder, platform::PasteSilence);
     CheckKeys(last);
     Append(keys, last);
     Check(decoder.state == KeyDecodeState::Ground, "a long silence ends in the ground state");
     Check(platform::SilenceNeeded(decoder) == -1, "and then nothing is pending");
-    Append(mergedKeys, platform::FeedSilence(merged, 2 * platform::AbandonSilence));
+    Append(mergedKeys, platform::FeedSilence(merged, platform::PasteSilence));
     Check(keys == mergedKeys, "short silences change nothing and silences add up");
     return 0;
 }

@@ -14,13 +14,15 @@
 //   CSI Z                    Shift+Tab (xterm and most others)
 //   SS3 M, SS3 j-y           application keypad: Enter and * + , - . / 0-9 (xterm, PuTTY)
 // Swallowed whole: every other CSI and SS3 sequence (cursor position, device attribute and
-// mode reports, focus, bracketed paste markers, SGR mouse), the X10 mouse report CSI M and
-// three raw bytes, and OSC, DCS, APC, PM and SOS strings.
+// mode reports, focus, SGR mouse, a stray paste end CSI 201~), the X10 mouse report CSI M and
+// three raw bytes, OSC, DCS, APC, PM and SOS strings, and bracketed pastes: CSI 200~, the
+// pasted text whatever it holds, and CSI 201~.
 #include "platform/key_decode.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <string_view>
 
 namespace platform {
 
@@ -28,6 +30,9 @@ namespace {
 
 constexpr std::uint8_t EscByte = 0x1b;
 constexpr std::uint8_t BelByte = 0x07;
+// A bracketed paste: the start mark, then the pasted text up to the end mark.
+constexpr std::string_view PasteStart = "\x1b[200~";
+constexpr std::string_view PasteEnd = "\x1b[201~";
 
 // clang-format off
 // The keys without a character, in the column order of ScanCodeTable.
@@ -320,8 +325,19 @@ bool IsAllDigits(const KeyDecoder& decoder) {
                        [](std::uint8_t byte) { return byte >= '0' && byte <= '9'; });
 }
 
+// The sequence so far and its final byte are the start mark exactly.
+bool IsPasteStart(const KeyDecoder& decoder, std::uint8_t finalByte) {
+    return decoder.length + 1 == static_cast<int>(PasteStart.size()) &&
+           finalByte == PasteStart.back() &&
+           std::equal(decoder.bytes.begin(), decoder.bytes.begin() + decoder.length,
+                      PasteStart.begin());
+}
+
 void DecodeCsiByte(KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t byte) {
-    if (decoder.length == 2 && byte == '[') {
+    if (IsPasteStart(decoder, byte)) {
+        decoder.state = KeyDecodeState::Paste;
+        decoder.length = 0;
+    } else if (decoder.length == 2 && byte == '[') {
         decoder.state = KeyDecodeState::LinuxKey;
         Collect(decoder, byte);
     } else if (decoder.length == 2 && byte == 'M') {
@@ -373,6 +389,28 @@ void DecodeStringByte(KeyDecoder& decoder, std::uint8_t byte) {
     }
 }
 
+// Pasted bytes are neither kept nor counted, only matched against the end mark. ESC is only the
+// mark's first byte, so a byte that breaks a partial mark is either an ESC, beginning it anew,
+// or text.
+void DecodePasteByte(KeyDecoder& decoder, std::uint8_t byte) {
+    if (byte == static_cast<std::uint8_t>(PasteEnd[decoder.length])) {
+        if (++decoder.length == static_cast<int>(PasteEnd.size())) ReturnToGround(decoder);
+    } else {
+        decoder.length = byte == EscByte ? 1 : 0;
+    }
+}
+
+bool IsLoneEscape(KeyDecodeState state) {
+    return state == KeyDecodeState::Escape || state == KeyDecodeState::StringEscape;
+}
+
+// The silence after which a pending state gives up: the Esc key, a dropped paste, or a dropped
+// sequence.
+int SilenceLimit(KeyDecodeState state) {
+    if (IsLoneEscape(state)) return EscapeKeySilence;
+    return state == KeyDecodeState::Paste ? PasteSilence : AbandonSilence;
+}
+
 }  // namespace
 
 DecodedKeys FeedByte(KeyDecoder& decoder, std::uint8_t byte) {
@@ -408,6 +446,9 @@ DecodedKeys FeedByte(KeyDecoder& decoder, std::uint8_t byte) {
         case KeyDecodeState::ControlString:
             DecodeStringByte(decoder, byte);
             break;
+        case KeyDecodeState::Paste:
+            DecodePasteByte(decoder, byte);
+            break;
     }
     return keys;
 }
@@ -417,28 +458,17 @@ DecodedKeys FeedSilence(KeyDecoder& decoder, int milliseconds) {
     if (decoder.state == KeyDecodeState::Ground || milliseconds <= 0) return keys;
     // Silence past the longest limit changes nothing; counting no more of it, the sum cannot
     // overflow.
-    decoder.silence += std::min(milliseconds, AbandonSilence);
-    const bool isLoneEscape =
-        decoder.state == KeyDecodeState::Escape || decoder.state == KeyDecodeState::StringEscape;
-    if (isLoneEscape && decoder.silence >= EscapeKeySilence) {
-        AddByte(keys, EscByte);
-        ReturnToGround(decoder);
-    } else if (decoder.silence >= AbandonSilence) {
+    decoder.silence += std::min(milliseconds, PasteSilence);
+    if (decoder.silence >= SilenceLimit(decoder.state)) {
+        if (IsLoneEscape(decoder.state)) AddByte(keys, EscByte);
         ReturnToGround(decoder);
     }
     return keys;
 }
 
 int SilenceNeeded(const KeyDecoder& decoder) {
-    switch (decoder.state) {
-        case KeyDecodeState::Ground:
-            return -1;
-        case KeyDecodeState::Escape:
-        case KeyDecodeState::StringEscape:
-            return EscapeKeySilence - decoder.silence;
-        default:
-            return AbandonSilence - decoder.silence;
-    }
+    if (decoder.state == KeyDecodeState::Ground) return -1;
+    return SilenceLimit(decoder.state) - decoder.silence;
 }
 
 }  // namespace platform

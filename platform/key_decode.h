@@ -17,6 +17,8 @@ constexpr int AbandonSilence = 500;
 constexpr int KeySequenceCapacity = 32;
 // The same for a string (OSC, DCS, APC, PM, SOS): terminal replies of that kind are short.
 constexpr int StringCapacity = 4096;
+// Silence ending an unended paste: long, as a link may pause mid-paste and pasted keys open menus.
+constexpr int PasteSilence = 2000;
 
 enum class KeyDecodeState : std::uint8_t {
     Ground,         // between keys
@@ -28,12 +30,14 @@ enum class KeyDecodeState : std::uint8_t {
     OscString,      // ESC ]: ends at BEL or at ESC backslash
     ControlString,  // ESC P, ESC _, ESC ^, ESC X: end at ESC backslash only
     StringEscape,   // an ESC that ended a string: a backslash after it is swallowed
+    Paste,          // after ESC [ 200 ~: every byte swallowed up to ESC [ 201 ~
 };
 
 // A fresh KeyDecoder is in the ground state. Only key_decode.cpp writes its fields.
 struct KeyDecoder {
     KeyDecodeState state = KeyDecodeState::Ground;
-    int length = 0;   // bytes of the current sequence so far, its ESC counted
+    int length = 0;   // bytes of the current sequence so far, its ESC counted; in a paste,
+                      // the bytes of the end mark ESC [ 201 ~ matched so far
     int silence = 0;  // ms of silence since the last byte
     std::array<std::uint8_t, KeySequenceCapacity> bytes{};  // a key sequence's bytes so far
 };
@@ -49,8 +53,8 @@ DecodedKeys FeedByte(KeyDecoder& decoder, std::uint8_t byte);
 // Adds milliseconds of silence to what has passed since the last byte: calls add up, and a
 // byte starts the count again. Zero or less changes nothing.
 DecodedKeys FeedSilence(KeyDecoder& decoder, int milliseconds);
-// The further silence in ms after which FeedSilence gives the Esc key or drops a sequence;
-// -1 when nothing is pending, so the caller may wait for the next byte without a timeout.
+// The further silence in ms after which FeedSilence gives the Esc key or drops a sequence or a
+// paste; -1 when nothing is pending, so the caller may wait for the next byte without a timeout.
 int SilenceNeeded(const KeyDecoder& decoder);
 
 }  // namespace platform

@@ -21,13 +21,13 @@ struct PresentCursor {
 // Bells past this many in one update are dropped: the terminal would only run them together.
 constexpr int BellCapacity = 16;
 
-// The most one update can take, reached by no real screen: the reset, home, clear and hide
-// that open a repaint (4 + 3 + 4 + 6 bytes); on each row at most 40 runs, as a run starts only
-// after an unchanged cell, each behind a move of at most 8 bytes (CSI 25;80H); for each cell a
-// colour change of at most 8 bytes (CSI 97;47m) and its glyph; the closing move and show
-// (8 + 6 bytes); the bells.
-constexpr std::size_t MaxUpdateBytes =
-    17 + ScreenHeight * (ScreenWidth / 2) * 8 + CellCount * (8 + MaxGlyphBytes) + 14 + BellCapacity;
+// The most one update can take, reached by no real screen: the hide and the erase that open a
+// repaint (6 + 20 bytes); on each row at most 40 runs, as a run starts only after an unchanged
+// cell, each behind a move of at most 8 bytes (CSI 25;80H); for each cell a colour change of
+// at most 20 bytes (CSI 38;5;231;48;5;231m) and its glyph; the closing move and show (8 + 6
+// bytes); the bells. Every other way of sending an update is taken only when it costs less.
+constexpr std::size_t MaxUpdateBytes = 26 + ScreenHeight * (ScreenWidth / 2) * 8 +
+                                       CellCount * (20 + MaxGlyphBytes) + 14 + BellCapacity;
 
 // Writes into out the bytes that make the terminal show screen and cursor, then rings the
 // bells; gives their count. capacity is at least MaxUpdateBytes. When nothing has changed
@@ -37,8 +37,9 @@ constexpr std::size_t MaxUpdateBytes =
 std::size_t RenderChanges(const ScreenCells& screen, const PresentCursor& cursor, int bells,
                           char* out, std::size_t capacity);
 
-// The terminal's contents are unknown (start, resume, resize): the next RenderChanges resets
-// the colours, clears the whole terminal and paints every visible cell. The state at start.
+// The terminal's contents are unknown (start, resume, resize): the next RenderChanges erases
+// the whole terminal, without a line of it reaching the scrollback, and paints every cell that
+// is not blank. The state at start.
 void ForgetTerminal();
 
 // The terminal's size in cells; 0x0 (unknown) counts as 80x25, and then the terminal is never
@@ -47,13 +48,36 @@ void ForgetTerminal();
 // does.
 void SetTerminalSize(int width, int height);
 
+// How the 16 colours of the screen go out.
+enum class ColourRange {
+    Basic16,     // SGR 30-37, 90-97, 40-47: the terminal's own palette, which its theme sets
+    Indexed256,  // the 256-colour cube and grey ramp, the same in every terminal that has them
+};
+
+// Terminals that show no more than 16 colours, by their TERM: the Linux console (whose palette
+// is the PC's), the DEC VT family and dumb ones. Every other takes 256. The state at start.
+ColourRange ChooseColourRange(std::string_view term);
+// A change wipes the copy, as ForgetTerminal does.
+void SetColourRange(ColourRange range);
+
 // On (the state at start), RenderChanges may ask the terminal to scroll; off, it sends every
 // change as cells. For comparing the two pictures.
 void AllowTerminalScrolling(bool allowed);
 
-// What tty sends when it takes the terminal (autowrap off, so column 80 never scrolls) and
-// when it gives it back (default colours, autowrap on, cursor shown).
+// What tty sends when it takes the terminal (autowrap off, so column 80 never scrolls; pastes
+// marked, so the key decoder can drop them) and when it gives it back (default colours,
+// autowrap on, cursor shown, pastes unmarked).
 extern const std::string_view TakeOverSequence;
 extern const std::string_view RestoreSequence;
+
+// The most rows PushIntoScrollback sends, and the bytes that takes.
+constexpr int ScrollbackPushCapacity = 500;
+constexpr std::size_t MaxScrollbackPushBytes = 4 + ScrollbackPushCapacity;
+
+// Once, before the first paint: line feeds from where the cursor stands, as many as the
+// terminal has rows (at most ScrollbackPushCapacity), so that every row from the top down to
+// the cursor's moves into the terminal's scrollback, in default colours, and the user's lines
+// are still there after the program. Gives the bytes' count.
+std::size_t PushIntoScrollback(int rows, char* out, std::size_t capacity);
 
 }  // namespace platform

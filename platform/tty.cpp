@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/key_decode.h"
@@ -52,9 +53,12 @@ std::size_t inputEnd = 0;
 long silenceMark = 0;  // when the decoder was last told about time: bytes read, or a silence
 
 // What goes out with the next update besides the cells: the take-over sequence after a
-// take-over or a resume.
+// take-over or a resume, and once, before the first paint, the push of the user's rows into
+// the scrollback.
 bool takeOverOwed = false;
-std::array<char, MaxUpdateBytes + 64> update;
+bool scrollbackPushOwed = false;
+int terminalRows = 0;  // as the terminal last reported them; 0 when it did not
+std::array<char, MaxUpdateBytes + MaxScrollbackPushBytes + 64> update;
 
 long NowMs() {
     timespec now;
@@ -160,6 +164,7 @@ void ReadSize() {
     winsize size;
     std::memset(&size, 0, sizeof size);
     if (ioctl(ttyFd, TIOCGWINSZ, &size) != 0) size.ws_col = size.ws_row = 0;
+    terminalRows = size.ws_col > 0 ? size.ws_row : 0;
     SetTerminalSize(size.ws_col, size.ws_row);
     ForgetTerminal();
 }
@@ -188,7 +193,11 @@ void TakeOver() {
     rawModes.c_cc[VMIN] = 1;
     rawModes.c_cc[VTIME] = 0;
     EnterRawMode();
+    // TERM says only what the terminal can show; the colours themselves are fixed.
+    const char* term = std::getenv("TERM");
+    SetColourRange(ChooseColourRange(term != nullptr ? term : ""));
     ReadSize();
+    scrollbackPushOwed = true;
     silenceMark = NowMs();
 }
 
@@ -291,6 +300,11 @@ void FlushTerminal() {
         takeOverOwed = false;
         std::copy(TakeOverSequence.begin(), TakeOverSequence.end(), update.data());
         length = TakeOverSequence.size();
+    }
+    if (scrollbackPushOwed) {
+        scrollbackPushOwed = false;
+        const int rows = terminalRows > 0 ? terminalRows : ScreenHeight;
+        length += PushIntoScrollback(rows, update.data() + length, update.size() - length);
     }
     const PresentCursor cursor = {CursorColumn(), CursorRow(), IsCursorHidden(GetCursorShape())};
     length += RenderChanges(ScreenBuffer, cursor, TakePendingBells(), update.data() + length,

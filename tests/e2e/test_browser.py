@@ -134,7 +134,7 @@ class Browser(unittest.TestCase):
                 self.assertEqual(status, 0)
                 self.assertEqual(after, before, "terminal modes changed")
 
-    def test_f10_leaves_a_blank_light_grey_screen(self):
+    def test_f10_leaves_a_blank_screen_in_the_terminals_own_colours(self):
         self.start()
         self.keys("Enter", "Enter")
         self.expect(topic="Letters text")
@@ -143,7 +143,7 @@ class Browser(unittest.TestCase):
         self.assertEqual(self.term.pane_dead_status(), 0)
         cells = self.term.capture_cells()
         dirty = [(x + 1, y + 1) for y in range(HEIGHT) for x in range(WIDTH)
-                 if cells[y][x].char != " " or cells[y][x].bg not in (None, 0)]
+                 if cells[y][x].char != " " or (cells[y][x].fg, cells[y][x].bg) != (None, None)]
         if dirty:
             self.fail_with_screen("cells not blank: %s" % dirty[:8])
         self.assertEqual(self.term.cursor()[:2], (1, 1))

@@ -16,7 +16,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_terminal import HEIGHT, WIDTH, TerminalTimeout, TmuxTerminal, pc_colour  # noqa: E402
+from tmux_terminal import HEIGHT, WIDTH, TerminalTimeout, TmuxTerminal, pc_colours  # noqa: E402
 
 BINARY = os.environ.get("CATBROWSE_BINARY")
 BINARY = BINARY and os.path.abspath(BINARY)
@@ -112,7 +112,7 @@ class Console:
 
     def picture(self):
         """What tmux should show: rows of (glyph, fg, bg) in tmux's colour numbers."""
-        return [[(glyph(ch), pc_colour(attr & 15), pc_colour(attr >> 4 & 7)) for ch, attr in row]
+        return [[(glyph(ch),) + pc_colours(attr) for ch, attr in row]
                 for row in self.cells]
 
 

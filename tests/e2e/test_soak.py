@@ -37,7 +37,7 @@ IGNORED = [
     b"\x1b[6~", b"\x1b[5~", b"\x1b[H", b"\x1b[F", b"\x1bOP", b"\x1b[15~", b"\x1b[1;5B",
     b"x", b"\t", b"\x7f", b"\x03", b"\x1a", b"\x13", b"\x11", b"\x1b[99~",
     b"\x1b[<0;10;5M", b"\x1b[<0;10;5m", b"\x1b]11;rgb:0000/0000/0000\x07", b"\x1b[I", b"\x1b[O",
-    b"\x1b[200~", b"\x1b[201~", b"\x1bP1$r0m\x1b\\",
+    b"\x1b[200~a b\r\x1b[B\x1b[201~", b"\x1b[201~", b"\x1bP1$r0m\x1b\\",
 ]
 
 

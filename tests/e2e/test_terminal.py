@@ -24,7 +24,7 @@ LEFT, TOP, RIGHT, BOTTOM = 10, 5, 70, 15
 TEXT_COLUMN = 12
 LAST_KEY_ROW = 13
 HOSTILE_ROW = 14
-YELLOW, BLUE, GREEN, DARK_GREY = 14, 1, 2, 8
+YELLOW, BLUE, GREEN, DARK_GREY, BLACK = 14, 1, 2, 8, 0
 
 ERROR_LINE = "Runtime error 162 at 0000:0000."
 
@@ -55,9 +55,9 @@ def first_screen_mismatches(cells, heading=True):
             cell = cells[y - 1][x - 1]
             kind = region(x, y)
             if kind == BACKDROP:
-                want = ("░", pc_colour(GREEN), 0)
+                want = ("░", pc_colour(GREEN), pc_colour(BLACK))
             elif kind == SHADOW:
-                want = ("░", pc_colour(DARK_GREY), 0)
+                want = ("░", pc_colour(DARK_GREY), pc_colour(BLACK))
             elif kind == FRAME:
                 want = (frame_char(x, y), pc_colour(YELLOW), pc_colour(BLUE))
             else:
@@ -199,8 +199,7 @@ class KeyshowTest(unittest.TestCase):
         wrong = ["(%d, %d): %r" % (x, y, cells[y - 1][x - 1])
                  for y in range(1, HEIGHT + 1) for x in range(1, WIDTH + 1)
                  if cells[y - 1][x - 1].char != " "
-                 or cells[y - 1][x - 1].fg not in (None, pc_colour(7))
-                 or cells[y - 1][x - 1].bg not in (None, 0)]
+                 or (cells[y - 1][x - 1].fg, cells[y - 1][x - 1].bg) != (None, None)]
         if wrong:
             self.fail_with_screen("%d cells not blank, the first: %s" % (len(wrong), wrong[:8]))
         self.assertEqual(self.term.cursor()[:2], (1, 1))

@@ -31,13 +31,22 @@ HEIGHT = 25
 # there, so this only matters on a loaded machine (a sanitizer build beside the other tests).
 WAIT_SECONDS = float(os.environ.get("CATBROWSE_E2E_WAIT", "20"))
 
-# The PC numbers colours blue, green, red; ANSI numbers them red, green, blue.
-_PC_TO_ANSI = (0, 4, 2, 6, 1, 5, 3, 7)
+# The 256-colour index catbrowse sends for each PC colour 0-15 (TERM in tmux names no terminal
+# of 16 colours): black, blue, green, cyan, red, magenta, brown, light grey, then the bright ones.
+_PC_TO_INDEX = (16, 19, 34, 37, 124, 127, 94, 248, 240, 63, 83, 87, 203, 207, 227, 231)
 
 
 def pc_colour(colour):
-    """The ANSI number tmux shows for PC colour 0-15 (14 yellow -> 11 bright yellow)."""
-    return _PC_TO_ANSI[colour & 7] + (8 if colour & 8 else 0)
+    """The colour number tmux shows for PC colour 0-15 (14 yellow -> 227)."""
+    return _PC_TO_INDEX[colour & 15]
+
+
+def pc_colours(attr):
+    """(fg, bg) as tmux shows them for a PC attribute byte: 07h, light grey on black, is the
+    terminal's own default colours, (None, None)."""
+    if attr & 0x7F == 0x07:
+        return None, None
+    return pc_colour(attr & 15), pc_colour(attr >> 4 & 7)
 
 
 Cell = collections.namedtuple("Cell", "char fg bg attrs")

@@ -258,8 +258,7 @@ constexpr Case SwallowedCases[] = {
     {"\x1b[4;2$y", ""},       // ANSI mode report: "$" after ";" is no rxvt ending
     {"\x1b[I", ""},           // focus in, focus out
     {"\x1b[O", ""},
-    {"\x1b[200~", ""},  // bracketed paste markers, around the pasted text
-    {"\x1b[200~ab\x1b[201~", "ab"},
+    {"\x1b[201~", ""},      // a paste's end mark with no paste: an unknown key
     {"\x1b[8;25;80t", ""},  // window size report
     {"\x1b[?1u", ""},       // keyboard protocol report
     {"\x1b[0n", ""},        // status report
@@ -327,8 +326,32 @@ constexpr Case EscapeCases[] = {
     {"\x1b[1;5\0A"sv, "A"},
 };
 
+// Bracketed pastes: nothing comes out of one, whatever it holds, and it ends only at the exact
+// end mark.
+constexpr Case PasteCases[] = {
+    {"\x1b[200~\x1b[201~", ""},
+    {"\x1b[200~ab\x1b[201~", ""},
+    {"\x1b[200~one\rtwo\nthree\r\n\t\x03\0\x7f\xff\x1b[201~"sv, ""},
+    {"\x1b[200~\x1b\x1b[B\x1bOP\x1b]0;x\a\x1bP1\x1b\\\x1b[M\x1b[201;5~\x1b[201~", ""},
+    {"\x1b[200~a\x1b[200~b\x1b[201~c", "c"},  // a start mark inside is text
+    // a byte that breaks a partial end mark is matched anew
+    {"\x1b[200~\x1b[20\x1b[201~", ""},
+    {"\x1b[200~\x1b[201\x1b[201~", ""},
+    {"\x1b[200~\x1b\x1b[201~", ""},
+    {"\x1b[200~\x1b[2011~\x1b[201~", ""},
+    {"\x1b[200~\x1b[\x1b[201~", ""},
+    // and after the end mark, keys as ever
+    {"\x1b[200~x\x1b[201~\x1b[B", "\0\x50"sv},
+    {"\x1b[200~x\x1b[201~\x1b", "\x1b"},
+    {"\x1b[200~x\x1b[201~\x1b[200~y\x1b[201~\r", "\r"},
+    // not a start mark: swallowed as an unknown key, and what follows is keys
+    {"\x1b[200;5~", ""},
+    {"\x1b[?200~", ""},
+};
+
 constexpr std::span<const Case> AllCaseTables[] = {
-    PlainByteCases, CursorKeyCases, FunctionKeyCases, ModifiedKeyCases, SwallowedCases, EscapeCases,
+    PlainByteCases, CursorKeyCases, FunctionKeyCases, ModifiedKeyCases,
+    SwallowedCases, EscapeCases,    PasteCases,
 };
 
 TEST(KeyDecode, PassesCharacterBytesThrough) {
@@ -382,6 +405,14 @@ TEST(KeyDecode, NoModifiedKeyActsAsAPlainOne) {
 TEST(KeyDecode, SwallowsRepliesStringsAndUnknownSequences) { ExpectDecodes(SwallowedCases); }
 
 TEST(KeyDecode, TellsTheEscKeyFromTheStartOfASequence) { ExpectDecodes(EscapeCases); }
+
+TEST(KeyDecode, SwallowsBracketedPastesWhole) {
+    ExpectDecodes(PasteCases);
+    // 1 MB of lines full of sequences and broken end marks: no length cap ends it early.
+    std::string paste = "\x1b[200~";
+    while (paste.size() < 1024 * 1024) paste += "text\r\n\x1b[B\x1b[20\x1b[201\x1b]0;x\a\x1b";
+    EXPECT_EQ(DecodeAll(paste + "\x1b[201~\x1b[B"), "\0\x50"sv);
+}
 
 TEST(KeyDecode, KeepsEveryKeyAcrossSplitReads) {
     for (std::span<const Case> cases : AllCaseTables) {
@@ -475,6 +506,25 @@ TEST(KeyDecode, DropsSequencesAbandonedBySilence) {
           {"", INT_MAX, "", -1},
           {"y\x07", 0, "y\x07", -1}}},
         {"DCS", {{"\x1bP", 0, "", 500}, {"", 500, "", -1}, {"q", 0, "q", -1}}},
+    };
+    ExpectScripts(scripts);
+}
+
+TEST(KeyDecode, DropsAPasteWithoutItsEndMarkAfter2sOfSilence) {
+    const Script scripts[] = {
+        {"bytes keep it going",
+         {{"\x1b[200~", 0, "", 2000},
+          {"", 1999, "", 1},
+          {"a\r", 0, "", 2000},
+          {"", 600, "", 1400},
+          {"\x1b[B", 0, "", 2000},
+          {"", 1999, "", 1},
+          {"", 1, "", -1},
+          {"\x1b[B", 0, "\0\x50"sv, -1}}},
+        {"an ESC in it is no Esc key",
+         {{"\x1b[200~a\x1b", 0, "", 2000}, {"", 50, "", 1950}, {"", INT_MAX, "", -1}}},
+        {"a partial end mark is dropped with it",
+         {{"\x1b[200~a\x1b[20", 0, "", 2000}, {"", 2000, "", -1}, {"1~", 0, "1~", -1}}},
     };
     ExpectScripts(scripts);
 }

@@ -153,6 +153,7 @@ class Presenter : public testing::Test {
 protected:
     void SetUp() override {
         SetTerminalSize(80, 25);
+        SetColourRange(ColourRange::Indexed256);
         ForgetTerminal();
         AllowTerminalScrolling(true);
     }
@@ -179,49 +180,59 @@ TEST_F(Presenter, SendsOnlyTheChangedCells) {
         std::vector<Edit> before, after;
         std::string_view bytes;
     };
-    // Before each case the terminal has 37;40 (07h) in force and an unknown cursor position.
+    // Before each case the terminal has the default colours (07h) in force, and the cursor
+    // after the last cell of `before`, or in a place unknown.
     const Case cases[] = {
         {"one cell in the colours in force", {}, {{5, 3, "A"}}, "\x1b[3;5HA"},
-        {"one cell, new foreground", {}, {{5, 3, "A", 0x0F}}, "\x1b[3;5H\x1b[97mA"},
-        {"one cell, new background", {}, {{5, 3, "A", 0x17}}, "\x1b[3;5H\x1b[44mA"},
-        {"one cell, both colours", {}, {{5, 3, "A", 0x1E}}, "\x1b[3;5H\x1b[93;44mA"},
+        // Only 07h is shown in the defaults: white on black has a black of its own.
+        {"one cell, white on black", {}, {{5, 3, "A", 0x0F}}, "\x1b[3;5H\x1b[38;5;231;48;5;16mA"},
+        {"one cell, grey on blue", {}, {{5, 3, "A", 0x17}}, "\x1b[3;5H\x1b[38;5;248;48;5;19mA"},
+        {"the bar: yellow on brown",
+         {},
+         {{11, 3, "Bar", 0x6E}},
+         "\x1b[3;11H\x1b[38;5;227;48;5;94mBar"},
+        {"07h after other colours: the defaults",
+         {},
+         {{10, 6, "a", 0x1E}, {11, 6, "b", 0x07}},
+         "\x1b[6;10H\x1b[38;5;227;48;5;19ma\x1b[mb"},
         {"home", {}, {{1, 1, "X"}}, "\x1b[HX"},
         {"column 1", {}, {{1, 12, "X"}}, "\x1b[12HX"},
         {"row 1", {}, {{9, 1, "X"}}, "\x1b[1;9HX"},
         {"a run", {}, {{10, 4, "Hello"}}, "\x1b[4;10HHello"},
         {"short gap resent", {}, {{10, 5, "ab"}, {14, 5, "cd"}}, "\x1b[5;10Hab  cd"},
-        {"gap one byte cheaper than the move",
-         {},
-         {{3, 5, "ab"}, {11, 5, "cd"}},
-         "\x1b[5;3Hab      cd"},
-        {"gap as dear as the move", {}, {{3, 5, "ab"}, {12, 5, "cd"}}, "\x1b[5;3Hab\x1b[5;12Hcd"},
-        {"long gap", {}, {{10, 5, "ab"}, {30, 5, "cd"}}, "\x1b[5;10Hab\x1b[5;30Hcd"},
+        {"gap of three resent", {}, {{3, 5, "ab"}, {8, 5, "cd"}}, "\x1b[5;3Hab   cd"},
+        {"gap of four: a step right", {}, {{3, 5, "ab"}, {9, 5, "cd"}}, "\x1b[5;3Hab\x1b[4Ccd"},
+        {"long gap", {}, {{10, 5, "ab"}, {30, 5, "cd"}}, "\x1b[5;10Hab\x1b[18Ccd"},
+        // From the end of `before`: back by backspaces, or by a step where they cost more.
         {"gap counted in bytes: two 3-byte glyphs",
          {{12, 5, "\xCD\xCD"}},
          {{10, 5, "ab"}, {14, 5, "cd"}},
-         "\x1b[5;10Hab══cd"},
+         "\b\b\b\bab\x1b[2Ccd"},
         {"gap counted in bytes: three 3-byte glyphs",
          {{12, 5, "\xCD\xCD\xCD"}},
          {{10, 5, "ab"}, {15, 5, "cd"}},
-         "\x1b[5;10Hab\x1b[5;15Hcd"},
+         "\x1b[5Dab\x1b[3Ccd"},
         {"short gap in other colours",
          {},
          {{10, 5, "ab", 0x1E}, {14, 5, "cd", 0x1E}},
-         "\x1b[5;10H\x1b[93;44mab\x1b[5;14Hcd"},
+         "\x1b[5;10H\x1b[38;5;227;48;5;19mab\x1b[2Ccd"},
         {"foreground alone changes",
          {},
          {{10, 6, "a", 0x1E}, {11, 6, "b", 0x1F}},
-         "\x1b[6;10H\x1b[93;44ma\x1b[97mb"},
+         "\x1b[6;10H\x1b[38;5;227;48;5;19ma\x1b[38;5;231mb"},
         {"background alone changes",
          {},
          {{10, 6, "a", 0x1E}, {11, 6, "b", 0x2E}},
-         "\x1b[6;10H\x1b[93;44ma\x1b[42mb"},
+         "\x1b[6;10H\x1b[38;5;227;48;5;19ma\x1b[48;5;34mb"},
         {"colours alone change",
          {{10, 6, "abc"}},
          {{10, 6, "abc", 0x70}},
-         "\x1b[6;10H\x1b[30;47mabc"},
-        {"column 80, then the next row", {}, {{80, 6, "a"}, {2, 7, "b"}}, "\x1b[6;80Ha\x1b[7;2Hb"},
-        {"column 80, then column 1", {}, {{79, 6, "ab"}, {1, 7, "c"}}, "\x1b[6;79Hab\x1b[7Hc"},
+         "\b\b\b\x1b[38;5;16;48;5;248mabc"},
+        {"rows below: line feeds", {}, {{10, 6, "a"}, {11, 8, "b"}}, "\x1b[6;10Ha\n\nb"},
+        {"rows far below: a step down", {}, {{10, 6, "a"}, {11, 15, "b"}}, "\x1b[6;10Ha\x1b[9Bb"},
+        // After column 80 the column is not known: a carriage return makes it so.
+        {"column 80, then the next row", {}, {{80, 6, "a"}, {2, 7, "b"}}, "\x1b[6;80Ha\n\r b"},
+        {"column 80, then column 1", {}, {{79, 6, "ab"}, {1, 7, "c"}}, "\x1b[6;79Hab\n\rc"},
         {"file byte 1Bh is a glyph", {}, {{7, 7, "\x1b"}}, "\x1b[7;7H←"},
         {"every control byte is a glyph",
          {},
@@ -248,53 +259,62 @@ TEST_F(Presenter, MovesTheMenuBarInTwoRuns) {
     const std::string second = Pad(" Using the keyboard", 59);
     Put(screen, 11, 3, first, 0x6E);
     Put(screen, 11, 4, second, 0x1E);
-    Start(screen);  // leaves 32;40 of the backdrop in force
+    Start(screen);  // paints the bar last: its colours are in force, the cursor after it
     Put(screen, 11, 3, first, 0x1E);
     Put(screen, 11, 4, second, 0x6E);
-    const std::string expected = "\x1b[3;11H\x1b[93;44m" + first + "\x1b[4;11H\x1b[43m" + second;
+    // The bar's row first, in the colours in force, then the old one: only the background
+    // changes.
+    const std::string expected = "\n\x1b[59D" + second + "\x1b[3;11H\x1b[48;5;19m" + first;
     EXPECT_EQ(Render(screen), expected);
 }
 
-TEST_F(Presenter, FirstPaintResetsClearsAndPaintsEveryCellAtTheFloor) {
+// The erase that opens a repaint: the cursor hidden first, so it never sweeps across the
+// terminal, default colours, the whole terminal as the region, and everything cleared from the
+// far corner back, which no terminal keeps in its scrollback.
+constexpr std::string_view Erase = "\x1b[?25l\x1b[m\x1b[r\x1b[999;999H\x1b[1J";
+
+// The UTF-8 of every cell's glyph: what no first paint can go below.
+std::size_t GlyphFloor(const ScreenCells& screen) {
+    std::size_t bytes = 0;
+    for (const Cell& cell : screen) bytes += GlyphTable[cell.ch].size();
+    return bytes;
+}
+
+TEST_F(Presenter, FirstPaintErasesAndPaintsWhatIsNotBlank) {
     ScreenCells everyByte;
     for (int i = 0; i < CellCount; ++i) {
         everyByte[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 7 / 3)};
     }
+    ScreenCells menu = MenuScreen(MenuWords, 1, 1);
     struct Case {
         const char* name;
         ScreenCells screen;
+        ColourRange range;
+        std::size_t most;  // bytes
     };
     const Case cases[] = {
-        {"menu", TypicalScreen()},
-        {"every byte in many attributes", everyByte},
-        {"blank in 00h", Filled(0x00, 0x00)},
+        // The bar, the window, the shadow and the backdrop within 1.15 times their glyphs.
+        {"menu", menu, ColourRange::Indexed256, GlyphFloor(menu) * 115 / 100},
+        {"menu in 16 colours", menu, ColourRange::Basic16, GlyphFloor(menu) * 115 / 100},
+        {"every byte in many attributes", everyByte, ColourRange::Indexed256, MaxUpdateBytes},
+        {"black on black is no blank", Filled(0x00, 0x00), ColourRange::Indexed256, 2100},
+        // Spaces in 07h are the erase's own: nothing more goes out.
+        {"blank in 07h", Filled(' ', 0x07), ColourRange::Indexed256, Erase.size()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        SetColourRange(c.range);
         const std::string bytes = Render(c.screen);
-        // The cursor goes before the first glyph, so it never sweeps across the terminal.
-        EXPECT_EQ(bytes.substr(0, 17), "\x1b[0m\x1b[H\x1b[2J\x1b[?25l");
-        EXPECT_LE(bytes.size(), MaxUpdateBytes);
+        EXPECT_EQ(bytes.substr(0, Erase.size()), Erase);
+        EXPECT_LE(bytes.size(), c.most);
         ModelTerminal model(80, 25);
+        model.colourRange = c.range;
         model.Scramble();
         model.Feed(bytes);
         EXPECT_EQ(model.errors, "");
         EXPECT_EQ(FindDifference(model, c.screen), "");
         ExpectCursor(model, NoCursor);
-        // The floor: one move per row after the first, one colour change wherever the colours
-        // differ from the cell before, and each glyph once.
-        int changes = 0;
-        for (int i = 0; i < CellCount; ++i) {
-            const std::uint8_t attr = c.screen[i].attr;
-            if (i == 0 || ExpectedForeground(attr) != ExpectedForeground(c.screen[i - 1].attr) ||
-                ExpectedBackground(attr) != ExpectedBackground(c.screen[i - 1].attr)) {
-                ++changes;
-            }
-        }
-        EXPECT_EQ(model.moves, 1 + ScreenHeight - 1);  // CSI H of the reset, then a row each
-        EXPECT_EQ(model.colourChanges, changes);       // after the reset
-        EXPECT_EQ(model.glyphs, CellCount);
     }
 }
 
@@ -320,7 +340,7 @@ TEST_F(Presenter, RepaintsThePartThatFitsAfterForgetting) {
         ModelTerminal model(c.modelWidth, c.modelHeight);
         model.Scramble();
         const std::string bytes = Render(screen, cursor);
-        EXPECT_EQ(bytes.substr(0, 11), "\x1b[0m\x1b[H\x1b[2J");
+        EXPECT_EQ(bytes.substr(0, Erase.size()), Erase);
         model.Feed(bytes);
         EXPECT_EQ(model.errors, "");
         EXPECT_EQ(FindDifference(model, screen), "");
@@ -340,7 +360,7 @@ TEST_F(Presenter, ShowsTheCursorOnlyWhereItIsAndWhenItChanges) {
     const Step steps[] = {
         {{5, 3, false}, {}, "\x1b[3;5H\x1b[?25h"},
         {{5, 3, false}, {}, ""},
-        {{6, 3, false}, {}, "\x1b[3;6H"},
+        {{6, 3, false}, {}, " "},  // the space it passes, rewritten: cheaper than a move
         {{6, 3, true}, {}, "\x1b[?25l"},
         {{7, 3, true}, {}, ""},
         {{81, 3, false}, {}, ""},  // after a write into column 80: no cursor to show
@@ -350,8 +370,9 @@ TEST_F(Presenter, ShowsTheCursorOnlyWhereItIsAndWhenItChanges) {
         // A change elsewhere: the cursor hides before it jumps.
         {{2, 1, false}, {{20, 10, "b"}}, "\x1b[?25l\x1b[10;20Hb\x1b[1;2H\x1b[?25h"},
         {{81, 4, false}, {{80, 4, "c"}}, "\x1b[?25l\x1b[4;80Hc"},
-        // After column 80 the terminal's cursor could be anywhere: move it back explicitly.
-        {{80, 4, false}, {{80, 4, "d"}}, "\x1b[4;80Hd\x1b[4;80H\x1b[?25h"},
+        // After column 80 the terminal's column could be either: a carriage return makes it
+        // known.
+        {{80, 4, false}, {{80, 4, "d"}}, "\r\x1b[79Cd\r\x1b[79C\x1b[?25h"},
         {{80, 4, false}, {}, ""},
         {{80, 4, true}, {{80, 4, "e"}}, "e\x1b[?25l"},
     };
@@ -375,9 +396,9 @@ TEST_F(Presenter, SendsNothingOutsideASmallTerminal) {
         {NoCursor, {{39, 5, "ab"}, {41, 5, "z"}, {10, 11, "y"}}, "\x1b[5;39Hab"},
         {NoCursor, {{40, 10, "c"}, {40, 11, "d"}, {80, 25, "e"}}, "\x1b[10;40Hc"},
         {{41, 5, false}, {}, ""},
-        {{40, 10, false}, {}, "\x1b[10;40H\x1b[?25h"},
+        {{40, 10, false}, {}, "\r\x1b[39C\x1b[?25h"},
         {{40, 11, false}, {}, "\x1b[?25l"},
-        {{1, 11, false}, {{1, 10, "f"}}, "\x1b[10Hf"},
+        {{1, 11, false}, {{1, 10, "f"}}, "\rf"},
     };
     SetTerminalSize(40, 10);
     ForgetTerminal();
@@ -416,13 +437,17 @@ TEST_F(Presenter, RingsOneBellForEachPendingBell) {
 }
 
 TEST_F(Presenter, StaysWithinMaxUpdateBytesAtItsWorst) {
-    // Every other cell changes to a 3-byte glyph with both colours new, and the unchanged
-    // cells between are in colours not in force, so each changed cell costs a move too.
+    // Every other cell changes to a 3-byte glyph with both colours new, in more colours than
+    // are painted one at a time, and the unchanged cells between are in colours not in force,
+    // so each changed cell costs a move too.
     ScreenCells before = Filled(' ', 0x07);
     ScreenCells after = before;
     for (int y = 1; y <= ScreenHeight; ++y) {
         for (int x = 1; x <= ScreenWidth; x += 2) {
-            after[CellIndex(x, y)] = {0xCD, static_cast<std::uint8_t>(x % 4 == 1 ? 0x7F : 0x6E)};
+            const int k = x / 2;
+            const auto attr =
+                static_cast<std::uint8_t>(((k + y) % 16) | ((k + 3 * y + 1) % 8) << 4);
+            after[CellIndex(x, y)] = {0xCD, attr};
         }
     }
     struct Case {
@@ -437,7 +462,7 @@ TEST_F(Presenter, StaysWithinMaxUpdateBytesAtItsWorst) {
         if (c.forget) ForgetTerminal();
         const std::string bytes = Render(after, {80, 25, false}, 1000);
         EXPECT_LE(bytes.size(), MaxUpdateBytes);
-        EXPECT_GT(bytes.size(), MaxUpdateBytes / 2);  // the case is a hard one
+        EXPECT_GT(bytes.size(), MaxUpdateBytes / 3);  // the case is a hard one
     }
 }
 
@@ -456,11 +481,13 @@ TEST_F(Presenter, RepaintsWhenTheBufferRanShort) {
 // The row that enters: its backdrop, the window's sides and the shadow are painted as well.
 TEST_F(Presenter, ScrollsABandThatMovedByOneRow) {
     const std::string backdrop = "░", side = "║";
-    const std::string menuRowStart = Repeat(backdrop, 9) + "\x1b[93;44m" + side;
+    const std::string window = "\x1b[38;5;227;48;5;19m", shadow = "\x1b[38;5;240;48;5;16m";
+    const std::string green = "\x1b[38;5;34m";
+    const std::string menuRowStart = Repeat(backdrop, 9) + window + side;
     const std::string menuRowEnd =
-        side + "\x1b[90;40m" + Repeat(backdrop, 2) + "\x1b[32m" + Repeat(backdrop, 8);
+        side + shadow + Repeat(backdrop, 2) + green + Repeat(backdrop, 8);
     const std::string viewerRowEnd =
-        "     " + side + "\x1b[90;40m" + Repeat(backdrop, 2) + "\x1b[32m" + backdrop;
+        "     " + side + shadow + Repeat(backdrop, 2) + green + backdrop;
     struct Case {
         const char* name;
         int width, height;
@@ -468,37 +495,37 @@ TEST_F(Presenter, ScrollsABandThatMovedByOneRow) {
         std::string bytes;
         PresentCursor cursor = NoCursor;
     };
-    // Before each step the terminal has 32;40 of the backdrop in force.
+    // Before each step the terminal has the colours in force that its first paint ended in.
     const Case cases[] = {
         {"menu: Down past the bottom row", 80, 25, MenuScreen(MenuWords, 1, 18),
          MenuScreen(MenuWords, 2, 19),
-         "\x1b[3;19r\x1b[19H\n" + menuRowStart + Pad("Totals", 59) + menuRowEnd +
-             "\x1b[r\x1b[20;11H\x1b[93;43mPeriods"},
+         "\x1b[3;19r\x1b[19H\x1b[38;5;34;48;5;16m\n" + menuRowStart + Pad("Totals", 59) +
+             menuRowEnd + "\x1b[r\x1b[20;11H\x1b[38;5;227;48;5;94mPeriods"},
         {"menu: Up past the top row", 80, 25, MenuScreen(MenuWords, 2, 2),
          MenuScreen(MenuWords, 1, 1),
-         "\x1b[4;20r\x1b[4H\x1bM" + menuRowStart + Pad("Invoices", 59) + menuRowEnd +
-             "\x1b[r\x1b[3;11H\x1b[93;43mLetters "},
+         "\x1b[4;20r\x1b[4H" + green + "\x1bM" + menuRowStart + Pad("Invoices", 59) + menuRowEnd +
+             "\x1b[r\x1b[3;11H\x1b[38;5;227;48;5;94mLetters "},
         {"viewer: Down", 80, 25, ViewerScreen(1), ViewerScreen(2),
-         "\x1b[2;22r\x1b[22H\x1b[93;44m\n" + side + TopicLine(22) + viewerRowEnd + "\x1b[r"},
+         "\x1b[2;22r\x1b[22H" + window + "\n" + side + TopicLine(22) + viewerRowEnd + "\x1b[r"},
         {"viewer: Up", 80, 25, ViewerScreen(2), ViewerScreen(1),
-         "\x1b[2;22r\x1b[2H\x1b[93;44m\x1bM" + side + TopicLine(1) + viewerRowEnd + "\x1b[r"},
+         "\x1b[2;22r\x1b[2H" + window + "\x1bM" + side + TopicLine(1) + viewerRowEnd + "\x1b[r"},
         // Beyond column 80 the row that enters must stay blank in default colours.
         {"viewer: Down on a wider terminal", 100, 30, ViewerScreen(1), ViewerScreen(2),
-         "\x1b[2;22r\x1b[22H\x1b[0m\n\x1b[93;44m" + side + TopicLine(22) + viewerRowEnd + "\x1b[r"},
+         "\x1b[2;22r\x1b[22H\x1b[m\n" + window + side + TopicLine(22) + viewerRowEnd + "\x1b[r"},
         // Whole rows of the terminal move: here that is the 79 columns we know.
         {"viewer: Down on a narrower terminal", 79, 25, ViewerScreen(1), ViewerScreen(2),
-         "\x1b[2;22r\x1b[22H\x1b[93;44m\n" + side + TopicLine(22) + "     " + side + "\x1b[90;40m" +
+         "\x1b[2;22r\x1b[22H" + window + "\n" + side + TopicLine(22) + "     " + side + shadow +
              Repeat(backdrop, 2) + "\x1b[r"},
         // Only the rows that fit move, and the last of them enters.
         {"viewer: Down on a short terminal", 80, 10, ViewerScreen(1), ViewerScreen(2),
-         "\x1b[2;10r\x1b[10H\x1b[93;44m\n" + side + TopicLine(10) + viewerRowEnd + "\x1b[r"},
+         "\x1b[2;10r\x1b[10H" + window + "\n" + side + TopicLine(10) + viewerRowEnd + "\x1b[r"},
         // It hides before DECSTBM can take it home, and comes back where it was.
         {"viewer: Down with the cursor shown",
          80,
          25,
          ViewerScreen(1),
          ViewerScreen(2),
-         "\x1b[?25l\x1b[2;22r\x1b[22H\x1b[93;44m\n" + side + TopicLine(22) + viewerRowEnd +
+         "\x1b[?25l\x1b[2;22r\x1b[22H" + window + "\n" + side + TopicLine(22) + viewerRowEnd +
              "\x1b[r\x1b[25;5H\x1b[?25h",
          {5, 25, false}},
     };
@@ -528,8 +555,8 @@ TEST_F(Presenter, ScrollStepsCostAFractionOfTheirRepaint) {
         std::size_t scrolled, painted;
     };
     const Case cases[] = {
-        {"menu", MenuScreen(MenuWords, 1, 18), MenuScreen(MenuWords, 2, 19), 182, 293},
-        {"viewer", ViewerScreen(1), ViewerScreen(2), 127, 1575},
+        {"menu", MenuScreen(MenuWords, 1, 18), MenuScreen(MenuWords, 2, 19), 238, 247},
+        {"viewer", ViewerScreen(1), ViewerScreen(2), 154, 1573},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -628,7 +655,7 @@ TEST_F(Presenter, ScrollsAndThenMendsTheCellsThatStillDiffer) {
         EXPECT_EQ(model.scrolls, 1);
         EXPECT_TRUE(model.HasWholeRegion());
         EXPECT_EQ(FindDifference(model, after), "");
-        EXPECT_LT(bytes.size(), 200u);
+        EXPECT_LT(bytes.size(), 250u);
     }
 }
 
@@ -638,7 +665,7 @@ TEST_F(Presenter, ScrollsOnlyWhenTheWholeStepFits) {
         std::size_t capacity;
         int scrolls;
     };
-    static constexpr Case cases[] = {{127, 1}, {126, 0}, {20, 0}};
+    static constexpr Case cases[] = {{154, 1}, {153, 0}, {20, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capacity);
         SetUp();
@@ -656,10 +683,130 @@ TEST_F(Presenter, ScrollsOnlyWhenTheWholeStepFits) {
     }
 }
 
+// A line that scrolls off the top of the screen goes into the terminal's scrollback, and a
+// clear of the whole screen does in tmux and VTE: no update may do either. Opening the viewer
+// moves the window up from row 2 to row 1, with the backdrop's rows beside it.
+TEST_F(Presenter, NeverPushesALineIntoTheScrollback) {
+    ScreenCells rowsUp = TypicalScreen();
+    for (int y = 1; y < ScreenHeight; ++y) {
+        std::copy_n(rowsUp.begin() + CellIndex(1, y + 1), ScreenWidth,
+                    rowsUp.begin() + CellIndex(1, y));
+    }
+    struct Case {
+        const char* name;
+        ScreenCells before, after;
+    };
+    const Case cases[] = {
+        {"menu to viewer", MenuScreen(MenuWords, 1, 1), ViewerScreen(1)},
+        {"every row one up", TypicalScreen(), rowsUp},
+        {"the blank screen at the end", ViewerScreen(1), Filled(' ', 0x07)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ModelTerminal model(80, 25);
+        model.Feed(Render(c.before));
+        model.Feed(Render(c.after));
+        EXPECT_EQ(model.errors, "");
+        EXPECT_EQ(model.savedLines, 0);
+        EXPECT_EQ(FindDifference(model, c.after), "");
+    }
+    // The end: an erase, and the cursor home, shown; not 2000 spaces.
+    SetUp();
+    Start(ViewerScreen(1));
+    EXPECT_EQ(Render(Filled(' ', 0x07), {1, 1, false}),
+              std::string(Erase.substr(6)) + "\x1b[H\x1b[?25h");
+}
+
+// Before the first paint the rows from the top down to the cursor's go into the scrollback, in
+// default colours; the rows below it stay on the screen for the erase.
+TEST_F(Presenter, PushesTheUsersRowsIntoTheScrollbackOnce) {
+    struct Case {
+        int cursorRow, rows, saved;
+    };
+    static constexpr Case cases[] = {{25, 25, 25}, {3, 25, 3}, {1, 25, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cursorRow);
+        ModelTerminal model(80, 25);
+        model.row = c.cursorRow;
+        std::string bytes(MaxScrollbackPushBytes, '\0');
+        bytes.resize(PushIntoScrollback(c.rows, bytes.data(), bytes.size()));
+        model.FeedTerminalLayer(bytes);
+        EXPECT_EQ(model.errors, "");
+        EXPECT_EQ(model.savedLines, c.saved);
+        EXPECT_EQ(model.row, 25);
+        EXPECT_EQ(model.At(1, 25), testsupport::ModelCell{});
+    }
+    std::string most(MaxScrollbackPushBytes + 10, '\0');
+    EXPECT_EQ(PushIntoScrollback(10000, most.data(), most.size()), MaxScrollbackPushBytes);
+}
+
+// The PC's colours as 256-colour indexes, whatever the terminal's theme; the basic 16 where the
+// terminal has no more; 07h as the terminal's own default colours either way.
+TEST_F(Presenter, SendsTheColoursTheTerminalCanShow) {
+    struct Case {
+        std::uint8_t attr;
+        std::string_view indexed, basic;
+    };
+    static constexpr Case cases[] = {
+        {0x6E, "\x1b[38;5;227;48;5;94m", "\x1b[93;43m"},  // the bar
+        {0x1E, "\x1b[38;5;227;48;5;19m", "\x1b[93;44m"},  // the window
+        {0x02, "\x1b[38;5;34;48;5;16m", "\x1b[32;40m"},   // the backdrop
+        {0x08, "\x1b[38;5;240;48;5;16m", "\x1b[90;40m"},  // the shadow
+        {0x70, "\x1b[38;5;16;48;5;248m", "\x1b[30;47m"},
+        {0x4D, "\x1b[38;5;207;48;5;124m", "\x1b[95;41m"},
+        {0x35, "\x1b[38;5;127;48;5;37m", "\x1b[35;46m"},
+        {0x09, "\x1b[38;5;63;48;5;16m", "\x1b[94;40m"},
+        {0x0A, "\x1b[38;5;83;48;5;16m", "\x1b[92;40m"},
+        {0x0B, "\x1b[38;5;87;48;5;16m", "\x1b[96;40m"},
+        {0x0C, "\x1b[38;5;203;48;5;16m", "\x1b[91;40m"},
+        {0x87, "", ""},  // 07h with blink: the defaults, in force after the erase
+    };
+    for (const ColourRange range : {ColourRange::Indexed256, ColourRange::Basic16}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::PrintToString(static_cast<int>(c.attr)));
+            SetUp();
+            SetColourRange(range);
+            Start(Filled(' ', 0x07));
+            ScreenCells screen = Filled(' ', 0x07);
+            Put(screen, 5, 3, "A", c.attr);
+            const std::string_view colours = range == ColourRange::Indexed256 ? c.indexed : c.basic;
+            EXPECT_EQ(Render(screen), "\x1b[3;5H" + std::string(colours) + "A");
+        }
+    }
+}
+
+TEST(ColourRange, TakesTheBasic16OnlyWhereTheTerminalHasNoMore) {
+    struct Case {
+        std::string_view term;
+        ColourRange range;
+    };
+    static constexpr Case cases[] = {
+        {"xterm", ColourRange::Indexed256},
+        {"xterm-256color", ColourRange::Indexed256},
+        {"screen", ColourRange::Indexed256},
+        {"tmux-256color", ColourRange::Indexed256},
+        {"rxvt-unicode", ColourRange::Indexed256},
+        {"vte", ColourRange::Indexed256},
+        {"", ColourRange::Indexed256},
+        {"linux", ColourRange::Basic16},
+        {"linux-16color", ColourRange::Basic16},
+        {"vt100", ColourRange::Basic16},
+        {"vt220", ColourRange::Basic16},
+        {"vt52", ColourRange::Basic16},
+        {"dumb", ColourRange::Basic16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        EXPECT_EQ(ChooseColourRange(c.term), c.range);
+    }
+}
+
 // Random changes of every kind the program makes, with resizes and resumes between them: the
 // model must show the screen after every update, and an update with no change sends nothing.
 // Bands of rows move, whole or inside a window, as the menu and the viewer move them: an update
-// that scrolls leaves the whole terminal as the region, one that does not leaves it alone.
+// that scrolls or erases leaves the whole terminal as the region, one that does neither leaves
+// it alone. No line ever goes into the scrollback (the model reports one that would).
 TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
     std::mt19937 random(437);
     auto pick = [&random](int low, int high) {
@@ -772,8 +919,9 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
         SCOPED_TRACE("step " + std::to_string(step));
         ASSERT_EQ(model.errors, "");
         ASSERT_LE(model.scrolls - scrollsBefore, 1);
-        if (model.scrolls > scrollsBefore) {
-            ++scrolls;
+        const bool erased = bytes.find("\x1b[1J") != std::string::npos;
+        if (model.scrolls > scrollsBefore || erased) {
+            scrolls += model.scrolls - scrollsBefore;
             ASSERT_TRUE(model.HasWholeRegion());
         } else {
             ASSERT_EQ(model.regionTop, regionTop);

@@ -128,22 +128,28 @@ void ModelTerminal::ScrollRegion(bool up) {
     const int entering = up ? regionBottom : regionTop;
     for (int x = 1; x <= width; ++x) At(x, entering) = {0, foreground, background};
     ++scrolls;
+    if (up && regionTop == 1) {
+        ++savedLines;
+        if (!modesAllowed) Fail("a line scrolled off the top, into the scrollback");
+    }
 }
 
-// Index (LF) and reverse index (ESC M): on their margin they scroll; elsewhere they would only
-// move the cursor, which present never wants.
+// Index (LF) and reverse index (ESC M): on their margin they scroll. Elsewhere LF moves the
+// cursor down; ESC M would only move it up, which present never wants.
 void ModelTerminal::FeedIndex(bool up) {
     const char* name = up ? "LF" : "ESC M";
-    if (column < 1 || row < 1) {
-        Fail(std::string(name) + " with the cursor's place unknown");
+    if (row < 1) {
+        Fail(std::string(name) + " with the cursor's row unknown");
     } else if (row == (up ? regionBottom : regionTop)) {
         ScrollRegion(up);
-        return;
+    } else if (!up) {
+        Fail("ESC M off its margin");
+    } else if (row == height) {
+        Fail("LF on the last row, outside the region");
     } else {
-        Fail(std::string(name) + " off its margin");
+        ++row;
+        ++moves;
     }
-    if (up && row < height) ++row;
-    if (!up && row > 1) --row;
 }
 
 void ModelTerminal::ApplyRegion(std::string_view parameters, const std::string& whole) {
@@ -183,6 +189,13 @@ void ModelTerminal::Feed(std::string_view bytes, bool allowCut) {
         } else if (byte == 0x0A) {
             FeedIndex(true);
             ++i;
+        } else if (byte == 0x0D) {
+            column = 1;
+            ++moves, ++i;
+        } else if (byte == 0x08) {
+            if (column <= 1) Fail(column < 1 ? "BS from a column unknown" : "BS in column 1");
+            if (column > 1) --column;
+            ++moves, ++i;
         } else if (byte < 0x20 || byte == 0x7F) {
             Fail("C0 control " + std::to_string(byte));
             ++i;
@@ -203,9 +216,6 @@ std::size_t ModelTerminal::FeedGlyph(std::string_view bytes, std::size_t i) {
     // An overlong form decodes to a glyph's code point, but is not its bytes.
     if (glyph >= 0 && platform::GlyphTable[glyph] != bytes.substr(i, length)) glyph = -1;
     if (glyph < 0) Fail("not a glyph (a C1 control lands here): U+" + std::to_string(codePoint));
-    if (foreground == DefaultColour || background == DefaultColour) {
-        Fail("a glyph in default colours");
-    }
     if (column < 1 || column > width || row < 1 || row > height) {
         Fail("a glyph off the terminal");
     } else {
@@ -256,8 +266,10 @@ std::size_t ModelTerminal::FeedSequence(std::string_view bytes, std::size_t i, b
         ApplyMove(parameters, whole);
     } else if (final == 'm') {
         ApplyColours(parameters, whole);
-    } else if (final == 'J' && parameters == "2") {
-        for (ModelCell& cell : cells) cell = {0, foreground, background};
+    } else if (final >= 'A' && final <= 'D') {
+        ApplyStep(parameters, final, whole);
+    } else if (final == 'J') {
+        ApplyErase(parameters, whole);
     } else if (final == 'r') {
         ApplyRegion(parameters, whole);
     } else {
@@ -276,6 +288,8 @@ void ModelTerminal::ApplyPrivate(std::string_view parameters, char final,
         autowrap = final == 'h';
     } else if (parameters == "7") {
         Fail("autowrap inside an update: ESC" + whole);
+    } else if (parameters == "2004" && modesAllowed) {
+        bracketedPaste = final == 'h';
     } else {
         Fail("a mode present never sends: ESC" + whole);
     }
@@ -295,7 +309,9 @@ void ModelTerminal::ApplyMove(std::string_view parameters, const std::string& wh
     } else {
         good = false;
     }
-    if (!good) {
+    if (parameters == "999;999") {  // the corner, whatever the size: terminals clamp moves
+        newRow = height, newColumn = width;
+    } else if (!good) {
         Fail("a move not in its shortest form: ESC" + whole);
     } else if (newRow < 1 || newRow > height || newColumn < 1 || newColumn > width) {
         Fail("a move off the terminal: ESC" + whole);
@@ -304,32 +320,84 @@ void ModelTerminal::ApplyMove(std::string_view parameters, const std::string& wh
     ++moves;
 }
 
-// Colours go out only when they change, and only the one that changes.
+// CSI n A, B, C, D: from a known place, staying on the terminal and inside no region of
+// ours (where they would stop at its margins), with n left out when it is 1.
+void ModelTerminal::ApplyStep(std::string_view parameters, char final, const std::string& whole) {
+    int count = 1;
+    if (!parameters.empty() && (!ParseNumber(parameters, count) || count < 2)) {
+        Fail("a step not in its shortest form: ESC" + whole);
+    }
+    const bool vertical = final == 'A' || final == 'B';
+    if (row < 1 || (!vertical && column < 1)) Fail("a step from a place unknown: ESC" + whole);
+    if (vertical && ownRegion) Fail("a step up or down inside a region: ESC" + whole);
+    const int sign = final == 'A' || final == 'D' ? -1 : 1;
+    int& coordinate = vertical ? row : column;
+    coordinate += sign * count;
+    if (coordinate < 1 || coordinate > (vertical ? height : width)) {
+        Fail("a step off the terminal: ESC" + whole);
+        coordinate = std::clamp(coordinate, 1, vertical ? height : width);
+    }
+    ++moves;
+}
+
+// Only CSI 1J, from the top left to the cursor, in the colours in force.
+void ModelTerminal::ApplyErase(std::string_view parameters, const std::string& whole) {
+    if (parameters != "1") {
+        Fail("an erase present never sends (tmux and VTE save what CSI 2J clears): ESC" + whole);
+        return;
+    }
+    if (row < 1 || column < 1) {
+        Fail("an erase from a place unknown: ESC" + whole);
+        return;
+    }
+    for (int y = 1; y <= row; ++y) {
+        for (int x = 1; x <= (y < row ? width : column); ++x) {
+            At(x, y) = {0, foreground, background};
+        }
+    }
+}
+
+// Colours go out only when they change, and only the one that changes; the defaults only as
+// CSI m, both at once.
 void ModelTerminal::ApplyColours(std::string_view parameters, const std::string& whole) {
-    if (parameters == "0") {
+    if (parameters.empty() || parameters == "0") {
         foreground = background = DefaultColour;
         return;
     }
     const std::vector<std::string_view> parts = SplitParameters(parameters);
     auto isForeground = [](int n) { return (n >= 30 && n <= 37) || (n >= 90 && n <= 97); };
     auto isBackground = [](int n) { return n >= 40 && n <= 47; };
-    int first = 0;
-    int second = 0;
-    if (parts.size() == 1 && ParseNumber(parts[0], first) && isForeground(first)) {
-        if (first == foreground) Fail("a foreground already in force: ESC" + whole);
-        foreground = first;
-    } else if (parts.size() == 1 && ParseNumber(parts[0], first) && isBackground(first)) {
-        if (first == background) Fail("a background already in force: ESC" + whole);
-        background = first;
-    } else if (parts.size() == 2 && ParseNumber(parts[0], first) && isForeground(first) &&
-               ParseNumber(parts[1], second) && isBackground(second)) {
-        if (first == foreground || second == background) {
-            Fail("both colours sent, one of them in force: ESC" + whole);
+    int newForeground = -1;
+    int newBackground = -1;
+    bool good = true;
+    for (std::size_t at = 0; at < parts.size() && good; ++at) {
+        int n = 0;
+        good = ParseNumber(parts[at], n);
+        int index = 0;
+        if (good && (n == 38 || n == 48)) {
+            good = at + 2 < parts.size() && parts[at + 1] == "5" &&
+                   ParseNumber(parts[at + 2], index) && index < 256;
+            n = n == 38 ? 38 : 48;
+            at += 2;
         }
-        foreground = first, background = second;
-    } else {
-        Fail("colours present never sends: ESC" + whole);
+        if (!good) break;
+        if ((n == 38 || isForeground(n)) && newForeground < 0 && newBackground < 0) {
+            newForeground = n == 38 ? IndexedColour + index : n;
+        } else if ((n == 48 || isBackground(n)) && newBackground < 0) {
+            newBackground = n == 48 ? IndexedColour + index : n;
+        } else {
+            good = false;
+        }
     }
+    if (!good) {
+        Fail("colours present never sends: ESC" + whole);
+        return;
+    }
+    if (newForeground == foreground || newBackground == background) {
+        Fail("a colour already in force: ESC" + whole);
+    }
+    if (newForeground >= 0) foreground = newForeground;
+    if (newBackground >= 0) background = newBackground;
     ++colourChanges;
 }
 
@@ -340,12 +408,24 @@ int SgrIndex(int pcColour) {
     return ((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2);
 }
 
+// The 256-colour indexes of the PC's colours: black, blue, green, cyan, red, magenta, brown,
+// light grey, dark grey, then the light ones, yellow and white.
+constexpr int PcIndexed[16] = {16,  19, 34, 37, 124, 127, 94,  248,
+                               240, 63, 83, 87, 203, 207, 227, 231};
+
 }  // namespace
 
-int ExpectedForeground(std::uint8_t attr) {
+int ExpectedForeground(std::uint8_t attr, platform::ColourRange range) {
+    if ((attr & 0x7F) == 0x07) return DefaultColour;
+    if (range == platform::ColourRange::Indexed256) return IndexedColour + PcIndexed[attr & 0x0F];
     return ((attr & 0x08) ? 90 : 30) + SgrIndex(attr & 0x07);
 }
-int ExpectedBackground(std::uint8_t attr) { return 40 + SgrIndex((attr >> 4) & 0x07); }
+int ExpectedBackground(std::uint8_t attr, platform::ColourRange range) {
+    if ((attr & 0x7F) == 0x07) return DefaultColour;
+    if (range == platform::ColourRange::Indexed256)
+        return IndexedColour + PcIndexed[(attr >> 4) & 7];
+    return 40 + SgrIndex((attr >> 4) & 0x07);
+}
 
 std::string FindDifference(ModelTerminal& model, const platform::ScreenCells& screen, int fitWidth,
                            int fitHeight) {
@@ -354,8 +434,9 @@ std::string FindDifference(ModelTerminal& model, const platform::ScreenCells& sc
             ModelCell wanted;
             if (x <= fitWidth && y <= fitHeight) {
                 const platform::Cell& cell = screen[platform::CellIndex(x, y)];
-                wanted = {Glyphs().ofByte[cell.ch], ExpectedForeground(cell.attr),
-                          ExpectedBackground(cell.attr)};
+                wanted = {Glyphs().ofByte[cell.ch],
+                          ExpectedForeground(cell.attr, model.colourRange),
+                          ExpectedBackground(cell.attr, model.colourRange)};
             }
             const ModelCell& shown = model.At(x, y);
             if (!(shown == wanted)) {

@@ -1,14 +1,15 @@
 // tests/support/model_terminal.h: a terminal that takes exactly what platform/present.cpp may
 // send, in its shortest form, and notes everything else: a C0 or C1 control, an ESC outside
-// those sequences, a byte that is not a GlyphTable glyph, a move off the terminal, a glyph in
-// the default colours, a colour sent while in force, a bell before the picture is done, a
-// glyph in the last column while autowrap is on, and an autowrap mode inside an update (it is
-// the terminal layer's, sent around the updates). Scrolling is xterm's, with back-colour
-// erase: LF on the region's bottom margin and ESC M on its top margin move the region's rows,
-// and the row that enters takes the colours in force; LF or ESC M anywhere else would only
-// move the cursor, which the presenter never wants: reported. After DECSTBM or its reset the
-// cursor's place is taken as unknown (xterm homes it, others leave it), so a glyph or an index
-// before a move is reported.
+// those sequences, a byte that is not a GlyphTable glyph, a move off the terminal or from a
+// place it cannot know, a colour sent while in force, a bell before the picture is done, a
+// glyph in the last column while autowrap is on, a mode inside an update (modes are the
+// terminal layer's, sent around the updates), CSI 2J (tmux and VTE keep what it clears in
+// their scrollback), and a line that scrolls off the top of the screen during an update (every
+// terminal keeps it in its scrollback). Scrolling is xterm's, with back-colour erase: LF on
+// the region's bottom margin and ESC M on its top margin move the region's rows, and the row
+// that enters takes the colours in force; LF elsewhere moves the cursor down, ESC M elsewhere
+// is reported. After DECSTBM or its reset the cursor's place is taken as unknown (xterm homes
+// it, others leave it), so a glyph, a relative move or an index before a move is reported.
 // The presenter's unit tests and its fuzz target share it. It includes no GoogleTest, so the
 // fuzz build compiles it on its own, without coverage instrumentation: the fuzzer is to learn
 // the presenter, not the model.
@@ -20,11 +21,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/present.h"
 #include "platform/screen.h"
 
 namespace testsupport {
 
+// Colours as the model holds them: the default, an SGR number 30-37, 90-97 or 40-47, or
+// IndexedColour + n for index n of the 256.
 constexpr int DefaultColour = 0;
+constexpr int IndexedColour = 256;
 constexpr int ScrambledGlyph = -1;  // what another program left: no glyph of ours
 
 struct ModelCell {
@@ -40,19 +45,24 @@ struct ModelTerminal {
     std::vector<ModelCell> cells;
     int foreground = DefaultColour;
     int background = DefaultColour;
-    int column = 1;  // 0 with row 0: not known
-    int row = 1;
+    int column = 1;       // 0: not known
+    int row = 1;          // 0: not known
     int cursorShown = 1;  // -1: not known
     bool autowrap = true;
     int regionTop = 1;  // the scrolling region
     int regionBottom;
-    // What it took, counted: bells, cursor moves, colour changes (CSI 0m aside), glyphs and
-    // scroll steps of the region.
+    bool bracketedPaste = false;
+    // The colours the presenter is to show the screen in.
+    platform::ColourRange colourRange = platform::ColourRange::Indexed256;
+    // What it took, counted: bells, cursor moves (absolute and relative), colour changes
+    // (to the defaults aside), glyphs, scroll steps of the region, and lines that went into
+    // the scrollback (from the terminal layer's push only, or it is an error).
     int bells = 0;
     int moves = 0;
     int colourChanges = 0;
     int glyphs = 0;
     int scrolls = 0;
+    int savedLines = 0;
     std::string errors;  // what it took that the presenter never sends; empty when all was well
 
     // A terminal the terminal layer has taken over: it has received TakeOverSequence.
@@ -87,15 +97,17 @@ private:
     std::size_t FeedSequence(std::string_view bytes, std::size_t i, bool allowCut);
     void ApplyPrivate(std::string_view parameters, char final, const std::string& whole);
     void ApplyMove(std::string_view parameters, const std::string& whole);
+    void ApplyStep(std::string_view parameters, char final, const std::string& whole);
+    void ApplyErase(std::string_view parameters, const std::string& whole);
     void ApplyColours(std::string_view parameters, const std::string& whole);
     void ApplyRegion(std::string_view parameters, const std::string& whole);
     void FeedIndex(bool up);
     void ScrollRegion(bool up);
 };
 
-// The SGR colours the presenter shows an attribute in.
-int ExpectedForeground(std::uint8_t attr);
-int ExpectedBackground(std::uint8_t attr);
+// The colours the presenter shows an attribute in, as the model holds them.
+int ExpectedForeground(std::uint8_t attr, platform::ColourRange range);
+int ExpectedBackground(std::uint8_t attr, platform::ColourRange range);
 
 // The first cell where the model does not show screen, or "": the part that fits must match,
 // and the rest of the terminal be blank. Without a fit, the part that fits is what the
