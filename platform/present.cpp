@@ -20,7 +20,9 @@
 //                     terminal), on again at the end
 //   CSI ?2004h, ?2004l  bracketed paste on at take-over, off at the end
 //   CSI top;bottom r  scrolling region (DECSTBM) for one scroll step, and CSI r to end it
-//   LF                index: at the region's bottom margin, its rows move up one
+//   CSI M             delete line: at the region's top margin, its rows move up one. Not LF
+//                     at the bottom margin: tmux keeps the top line of any region that scrolls
+//                     up that way in its scrollback, and xterm does for a region at row 1.
 //   ESC M             reverse index: at the region's top margin, its rows move down one
 // The only other control is BEL, one for each bell the console rang. Everything else is the
 // UTF-8 of GlyphTable, where 00h-1Fh and 7Fh are pictures too: a file byte 1Bh or 0Ah arrives
@@ -51,8 +53,9 @@
 // it would fill columns beyond 80 too: so the new row is filled in default colours where the
 // terminal may be wider, and is repainted cell by cell everywhere, whatever the fill. DECSTBM
 // and CSI r home the cursor on xterm and leave it on others: afterwards its place is unknown.
-// A band that moves up never has row 1 as its top margin: a line that leaves through the top
-// of the screen goes into the scrollback of xterm, tmux, GNU screen and the rest. The region is
+// Rows move up by a line deleted at the region's top, never by an index at its bottom, and a
+// band that moves up never has row 1 as its top margin: a line that leaves through the top of
+// the screen goes into the scrollback of xterm, tmux, GNU screen and the rest. The region is
 // reset in the same update, so an update cut short by the buffer never leaves one behind: a
 // plan that would not fit is not chosen.
 #include "platform/present.h"
@@ -77,6 +80,7 @@ constexpr std::string_view ShowCursorSequence = "\x1b[?25h";
 constexpr std::string_view BellByte = "\a";
 constexpr std::string_view EndRegionSequence = "\x1b[r";
 constexpr std::string_view IndexByte = "\n";  // raw mode: no CR is added on the way out
+constexpr std::string_view DeleteLineSequence = "\x1b[M";
 constexpr std::string_view ReverseIndexSequence = "\x1bM";
 
 // The PC numbers colours blue, green, red; SGR numbers them red, green, blue.
@@ -310,18 +314,22 @@ Route FindRoute(const ScreenCells& screen, int column, int row) {
     };
     if (terminal.column != Unknown) {
         const int right = column - terminal.column;
-        if (right == 0) consider(Horizontal::Stay, 0);
-        if (right > 0) consider(Horizontal::Forward, StepBytes(right));
-        if (right > 0) {
+        if (right == 0) {
+            consider(Horizontal::Stay, 0);
+        } else if (right > 0) {
+            consider(Horizontal::Forward, StepBytes(right));
             consider(Horizontal::Gap, GapBytes(screen, terminal.column, column, row, best.bytes));
+        } else {
+            consider(Horizontal::Backspaces, static_cast<std::size_t>(-right));
+            consider(Horizontal::Back, StepBytes(-right));
         }
-        if (right < 0) consider(Horizontal::Backspaces, static_cast<std::size_t>(-right));
-        if (right < 0) consider(Horizontal::Back, StepBytes(-right));
     }
-    if (column == 1) consider(Horizontal::Return, 1);
-    if (column > 1) consider(Horizontal::Return, 1 + StepBytes(column - 1));
-    if (column > 1)
+    if (column == 1) {
+        consider(Horizontal::Return, 1);
+    } else {
+        consider(Horizontal::Return, 1 + StepBytes(column - 1));
         consider(Horizontal::ReturnGap, 1 + GapBytes(screen, 1, column, row, best.bytes));
+    }
     return best;
 }
 
@@ -553,7 +561,7 @@ void ScrollRows(Output& out, const ScreenCells& screen, const ScrollPlan& plan) 
     out.EndSequence();
     terminal.inRegion = true;
     const int entering = plan.up ? plan.bottom : plan.top;
-    PutMove(out, 1, entering);
+    PutMove(out, 1, plan.top);
     // The fill: beyond column 80 it stays, and there only default colours match the erase.
     // Within the part that fits every cell is painted below, so there any fill will do, and
     // the first cell's colours cost nothing.
@@ -566,7 +574,8 @@ void ScrollRows(Output& out, const ScreenCells& screen, const ScrollPlan& plan) 
     } else {
         PutColours(out, screen[CellIndex(1, entering)].attr);
     }
-    out.Put(plan.up ? IndexByte : ReverseIndexSequence);  // the cursor stays in (1, entering)
+    // Either leaves the cursor in (1, top): the left margin is column 1.
+    out.Put(plan.up ? DeleteLineSequence : ReverseIndexSequence);
     ShiftCopy(plan);
     PaintRow(out, screen, entering, true);
     out.Put(EndRegionSequence);

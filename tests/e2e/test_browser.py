@@ -184,6 +184,60 @@ class Browser(unittest.TestCase):
         self.term.wait_for_exit()
         self.assertEqual(self.term.pane_dead_status(), 0)
 
+    # The terminal's scrollback, and pastes ---------------------------------------------
+
+    def history(self):
+        """The lines tmux keeps above the screen, oldest first."""
+        text = self.term.tmux("capture-pane", "-p", "-J", "-t", self.term.target, "-S", "-",
+                              "-E", "-1")
+        return text.split("\n")[:-1] if text else []
+
+    def test_opening_the_viewer_five_times_adds_nothing_to_the_scrollback(self):
+        # A long section: its window reaches from row 1 to row 23, over the menu's rows.
+        text = ["Line %d of a long section, with words on it" % n for n in range(2, 41)]
+        self.write("office.txt", dos("=1=", "Letters text", "=2=", "Invoices text", *text, "="))
+        self.start()
+        before = self.term.display("#{history_size}")
+        for _ in range(5):
+            self.keys("Enter")
+            self.expect(menu="Letters")
+            self.keys("Down", "Enter")
+            self.expect(topic="Invoices text")
+            self.keys("Down", "Up")
+            self.keys("Escape")
+            self.expect(menu="Letters")
+            self.keys("Escape")
+            self.expect(menu="Office")
+        self.assertEqual(self.term.display("#{history_size}"), before)
+
+    def test_the_users_lines_are_in_the_scrollback_after_the_exit(self):
+        self.term.start_shell(cwd=self.fixture)
+        self.term.type_line("i=1; while [ $i -le 30 ]; do echo before $i; i=$((i+1)); done")
+        self.term.wait_for_text("before 30")
+        run = self.term.shell_run(self.in_fixture())
+        self.expect(menu="Office")
+        self.keys("Enter", "Enter")
+        self.expect(topic="Letters text")
+        self.keys("Escape")
+        self.expect(menu="Letters")
+        self.keys("F10")
+        self.assertEqual(run.wait_done()[0], 0)
+        history = self.history()
+        printed = [line for line in history if line.startswith("before ")]
+        self.assertEqual(printed, ["before %d" % n for n in range(1, 31)])
+        drawn = [line for line in history if set("░═║") & set(line)]
+        self.assertEqual(drawn, [], "the program's rows reached the scrollback")
+
+    def test_a_paste_does_nothing(self):
+        self.start()
+        # Space and Enter would open the first item, were the paste taken for keys.
+        self.term.tmux("set-buffer", "-b", "e2e", "a b\n")
+        self.term.tmux("paste-buffer", "-p", "-b", "e2e", "-t", self.term.target)
+        self.keys("Down")
+        self.expect(menu="Office", bar=2)
+        self.keys("Enter")
+        self.expect(menu="Editors")
+
 
 @unittest.skipUnless(BINARY, "set CATBROWSE_BINARY to the built catbrowse")
 class WithoutATerminal(unittest.TestCase):

@@ -499,34 +499,37 @@ TEST_F(Presenter, ScrollsABandThatMovedByOneRow) {
     const Case cases[] = {
         {"menu: Down past the bottom row", 80, 25, MenuScreen(MenuWords, 1, 18),
          MenuScreen(MenuWords, 2, 19),
-         "\x1b[3;19r\x1b[19H\x1b[38;5;34;48;5;16m\n" + menuRowStart + Pad("Totals", 59) +
+         "\x1b[3;19r\x1b[3H\x1b[38;5;34;48;5;16m\x1b[M\x1b[19H" + menuRowStart + Pad("Totals", 59) +
              menuRowEnd + "\x1b[r\x1b[20;11H\x1b[38;5;227;48;5;94mPeriods"},
         {"menu: Up past the top row", 80, 25, MenuScreen(MenuWords, 2, 2),
          MenuScreen(MenuWords, 1, 1),
          "\x1b[4;20r\x1b[4H" + green + "\x1bM" + menuRowStart + Pad("Invoices", 59) + menuRowEnd +
              "\x1b[r\x1b[3;11H\x1b[38;5;227;48;5;94mLetters "},
         {"viewer: Down", 80, 25, ViewerScreen(1), ViewerScreen(2),
-         "\x1b[2;22r\x1b[22H" + window + "\n" + side + TopicLine(22) + viewerRowEnd + "\x1b[r"},
+         "\x1b[2;22r\x1b[2H" + window + "\x1b[M\x1b[22H" + side + TopicLine(22) + viewerRowEnd +
+             "\x1b[r"},
         {"viewer: Up", 80, 25, ViewerScreen(2), ViewerScreen(1),
          "\x1b[2;22r\x1b[2H" + window + "\x1bM" + side + TopicLine(1) + viewerRowEnd + "\x1b[r"},
         // Beyond column 80 the row that enters must stay blank in default colours.
         {"viewer: Down on a wider terminal", 100, 30, ViewerScreen(1), ViewerScreen(2),
-         "\x1b[2;22r\x1b[22H\x1b[m\n" + window + side + TopicLine(22) + viewerRowEnd + "\x1b[r"},
+         "\x1b[2;22r\x1b[2H\x1b[m\x1b[M\x1b[22H" + window + side + TopicLine(22) + viewerRowEnd +
+             "\x1b[r"},
         // Whole rows of the terminal move: here that is the 79 columns we know.
         {"viewer: Down on a narrower terminal", 79, 25, ViewerScreen(1), ViewerScreen(2),
-         "\x1b[2;22r\x1b[22H" + window + "\n" + side + TopicLine(22) + "     " + side + shadow +
-             Repeat(backdrop, 2) + "\x1b[r"},
+         "\x1b[2;22r\x1b[2H" + window + "\x1b[M\x1b[22H" + side + TopicLine(22) + "     " + side +
+             shadow + Repeat(backdrop, 2) + "\x1b[r"},
         // Only the rows that fit move, and the last of them enters.
         {"viewer: Down on a short terminal", 80, 10, ViewerScreen(1), ViewerScreen(2),
-         "\x1b[2;10r\x1b[10H" + window + "\n" + side + TopicLine(10) + viewerRowEnd + "\x1b[r"},
+         "\x1b[2;10r\x1b[2H" + window + "\x1b[M\x1b[10H" + side + TopicLine(10) + viewerRowEnd +
+             "\x1b[r"},
         // It hides before DECSTBM can take it home, and comes back where it was.
         {"viewer: Down with the cursor shown",
          80,
          25,
          ViewerScreen(1),
          ViewerScreen(2),
-         "\x1b[?25l\x1b[2;22r\x1b[22H" + window + "\n" + side + TopicLine(22) + viewerRowEnd +
-             "\x1b[r\x1b[25;5H\x1b[?25h",
+         "\x1b[?25l\x1b[2;22r\x1b[2H" + window + "\x1b[M\x1b[22H" + side + TopicLine(22) +
+             viewerRowEnd + "\x1b[r\x1b[25;5H\x1b[?25h",
          {5, 25, false}},
     };
     for (const Case& c : cases) {
@@ -555,8 +558,8 @@ TEST_F(Presenter, ScrollStepsCostAFractionOfTheirRepaint) {
         std::size_t scrolled, painted;
     };
     const Case cases[] = {
-        {"menu", MenuScreen(MenuWords, 1, 18), MenuScreen(MenuWords, 2, 19), 238, 247},
-        {"viewer", ViewerScreen(1), ViewerScreen(2), 154, 1573},
+        {"menu", MenuScreen(MenuWords, 1, 18), MenuScreen(MenuWords, 2, 19), 244, 247},
+        {"viewer", ViewerScreen(1), ViewerScreen(2), 160, 1573},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -619,27 +622,30 @@ TEST_F(Presenter, ScrollsAndThenMendsTheCellsThatStillDiffer) {
         std::string_view start;
     };
     const Case cases[] = {
-        {"a cell in the band", ViewerScreen(1), {{30, 10, "#", 0x1F}}, "\x1b[2;22r\x1b[22H"},
+        {"a cell in the band",
+         ViewerScreen(1),
+         {{30, 10, "#", 0x1F}},
+         "\x1b[2;22r\x1b[2H\x1b[38;5;227;48;5;19m\x1b[M"},
         {"cells of many rows",
          ViewerScreen(1),
          {{5, 3, "abc"}, {70, 12, "xy", 0x4E}, {2, 21, "z", 0x1E}},
-         "\x1b[2;22r\x1b[22H"},
+         "\x1b[2;22r\x1b[2H\x1b[38;5;227;48;5;19m\x1b[M"},
         {"the title over the window",
          ViewerScreen(1),
          {{30, 1, " Title ", 0x1E}},
-         "\x1b[2;22r\x1b[22H"},
+         "\x1b[2;22r\x1b[2H\x1b[38;5;227;48;5;19m\x1b[M"},
         {"a status line under it",
          ViewerScreen(1),
          {{1, 25, "Line 2 of 40", 0x70}},
-         "\x1b[2;22r\x1b[22H"},
+         "\x1b[2;22r\x1b[2H\x1b[38;5;227;48;5;19m\x1b[M"},
         {"the bottom row of the band",
          ViewerScreen(1),
          {{40, 22, "~~~~", 0x1E}},
-         "\x1b[2;22r\x1b[22H"},
+         "\x1b[2;22r\x1b[2H\x1b[38;5;227;48;5;19m\x1b[M"},
         {"a cell of the band, reverse",
          ViewerScreen(3),
          {{3, 2, "x", 0x1E}, {3, 3, "y", 0x1E}},
-         "\x1b[2;22r\x1b[2H"},
+         "\x1b[2;22r\x1b[2H\x1b[38;5;227;48;5;19m\x1bM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -665,7 +671,7 @@ TEST_F(Presenter, ScrollsOnlyWhenTheWholeStepFits) {
         std::size_t capacity;
         int scrolls;
     };
-    static constexpr Case cases[] = {{154, 1}, {153, 0}, {20, 0}};
+    static constexpr Case cases[] = {{160, 1}, {159, 0}, {20, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capacity);
         SetUp();

@@ -134,6 +134,19 @@ void ModelTerminal::ScrollRegion(bool up) {
     }
 }
 
+// Delete line at the region's top: the rows below it up to the bottom margin move up one, and
+// the row that enters at the bottom takes the colours in force. The cursor goes to column 1.
+void ModelTerminal::DeleteLine() {
+    if (row < 1) {
+        Fail("CSI M with the cursor's row unknown");
+    } else if (row != regionTop) {
+        Fail("CSI M off the region's top margin");
+    } else {
+        ScrollRegion(true);
+    }
+    column = 1;
+}
+
 // Index (LF) and reverse index (ESC M): on their margin they scroll. Elsewhere LF moves the
 // cursor down; ESC M would only move it up, which present never wants.
 void ModelTerminal::FeedIndex(bool up) {
@@ -141,6 +154,9 @@ void ModelTerminal::FeedIndex(bool up) {
     if (row < 1) {
         Fail(std::string(name) + " with the cursor's row unknown");
     } else if (row == (up ? regionBottom : regionTop)) {
+        // tmux keeps the top line of any region that LF scrolls in its scrollback.
+        if (up && !modesAllowed)
+            Fail("LF scrolls the region: its top line goes into tmux's scrollback");
         ScrollRegion(up);
     } else if (!up) {
         Fail("ESC M off its margin");
@@ -270,6 +286,8 @@ std::size_t ModelTerminal::FeedSequence(std::string_view bytes, std::size_t i, b
         ApplyStep(parameters, final, whole);
     } else if (final == 'J') {
         ApplyErase(parameters, whole);
+    } else if (final == 'M' && parameters.empty()) {
+        DeleteLine();
     } else if (final == 'r') {
         ApplyRegion(parameters, whole);
     } else {

@@ -5,10 +5,11 @@
 // glyph in the last column while autowrap is on, a mode inside an update (modes are the
 // terminal layer's, sent around the updates), CSI 2J (tmux and VTE keep what it clears in
 // their scrollback), and a line that scrolls off the top of the screen during an update (every
-// terminal keeps it in its scrollback). Scrolling is xterm's, with back-colour erase: LF on
-// the region's bottom margin and ESC M on its top margin move the region's rows, and the row
-// that enters takes the colours in force; LF elsewhere moves the cursor down, ESC M elsewhere
-// is reported. After DECSTBM or its reset the cursor's place is taken as unknown (xterm homes
+// terminal keeps it in its scrollback). Scrolling is xterm's, with back-colour erase: CSI M
+// (delete line) and ESC M on the region's top margin move the region's rows, and the row that
+// enters takes the colours in force; LF on the bottom margin does too, but only the terminal
+// layer may send it there (tmux keeps the region's top line); LF elsewhere moves the cursor
+// down, ESC M and CSI M elsewhere are reported. After DECSTBM or its reset the cursor's place is taken as unknown (xterm homes
 // it, others leave it), so a glyph, a relative move or an index before a move is reported.
 // The presenter's unit tests and its fuzz target share it. It includes no GoogleTest, so the
 // fuzz build compiles it on its own, without coverage instrumentation: the fuzzer is to learn
@@ -102,6 +103,7 @@ private:
     void ApplyColours(std::string_view parameters, const std::string& whole);
     void ApplyRegion(std::string_view parameters, const std::string& whole);
     void FeedIndex(bool up);
+    void DeleteLine();
     void ScrollRegion(bool up);
 };
 
