@@ -9,8 +9,9 @@
 // (delete line) and ESC M on the region's top margin move the region's rows, and the row that
 // enters takes the colours in force; LF on the bottom margin does too, but only the terminal
 // layer may send it there (tmux keeps the region's top line); LF elsewhere moves the cursor
-// down, ESC M and CSI M elsewhere are reported. After DECSTBM or its reset the cursor's place is taken as unknown (xterm homes
-// it, others leave it), so a glyph, a relative move or an index before a move is reported.
+// down, ESC M and CSI M elsewhere are reported. After DECSTBM or its reset the cursor's place
+// is taken as unknown (xterm homes it, others leave it), so a glyph, a relative move or an
+// index before a move is reported.
 // The presenter's unit tests and its fuzz target share it. It includes no GoogleTest, so the
 // fuzz build compiles it on its own, without coverage instrumentation: the fuzzer is to learn
 // the presenter, not the model.
