@@ -36,6 +36,7 @@ public:
     explicit Session(std::string_view input) : input_(input) {
         platform::ResetScreen();
         platform::SetTerminalSize(ScreenWidth, ScreenHeight);
+        platform::SetColourRange(platform::ColourRange::Indexed256);
         platform::ForgetTerminal();
         model_.Scramble();
     }
@@ -49,7 +50,8 @@ public:
     // 10: ForgetTerminal, the terminal scrambled 11 w h: SetTerminalSize
     // 12 c: an update into c * 8 bytes           13 x y: a change that looks the same
     // 14 x1 x2 y1 y2 up ch: the cells of a band move one row, as a list or a text scrolls
-    // 15: nothing. Updates past the 12th do nothing; a last update follows the list.
+    // 15: the other colour range (the terminal repaints). Updates past the 12th do nothing; a
+    // last update follows the list.
     // A size of 0 (unknown) takes two more bytes: how much larger than 80x25 the terminal is.
     void Run() {
         while (at_ < input_.size()) {
@@ -130,6 +132,13 @@ public:
                     ShiftBand(x1, x2, y1, y2, (how & 1) != 0, Next());
                     break;
                 }
+                case 15:
+                    model_.colourRange = model_.colourRange == platform::ColourRange::Basic16
+                                             ? platform::ColourRange::Indexed256
+                                             : platform::ColourRange::Basic16;
+                    platform::SetColourRange(model_.colourRange);
+                    model_.Scramble();
+                    break;
                 default:
                     break;
             }
