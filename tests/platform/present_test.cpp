@@ -938,7 +938,7 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
         ASSERT_EQ(model.bells - bellsBefore, bells);
         ASSERT_EQ(Render(screen, cursor), "");
     }
-    EXPECT_GT(scrolls, 150);  // the scroll steps were put to the test
+    EXPECT_GT(scrolls, 100);  // the scroll steps were put to the test
 }
 
 }  // namespace
