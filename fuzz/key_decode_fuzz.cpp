@@ -75,7 +75,7 @@ void CheckDecoder(const KeyDecoder& decoder) {
     if (decoder.state == KeyDecodeState::Paste) {
         Check(decoder.length >= 0 && decoder.length < 6, "a partial end mark: ESC [ 2 0 1 at most");
     } else if (IsStringState(decoder.state)) {
-        Check(decoder.length >= 2 && decoder.length < platform::StringCapacity, "string length");
+        Check(decoder.length == 2, "a string keeps its introducer only");
     } else {
         Check(decoder.length >= 1 && decoder.length < platform::KeySequenceCapacity,
               "a key sequence fits its buffer");

@@ -227,10 +227,10 @@ void Begin(KeyDecoder& decoder, KeyDecodeState state) {
 }
 
 // Takes a byte of a key sequence that is not its last; a sequence that reaches its capacity
-// this way is dropped.
+// this way is no key, and the rest of it is swallowed.
 void Collect(KeyDecoder& decoder, std::uint8_t byte) {
     if (decoder.length + 1 >= KeySequenceCapacity) {
-        ReturnToGround(decoder);
+        decoder.state = KeyDecodeState::Overlong;
         return;
     }
     decoder.bytes[decoder.length++] = byte;
@@ -376,16 +376,23 @@ void DecodeSs3Byte(KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t byte) {
     }
 }
 
-// String bytes are counted, not kept. An ESC always ends the string: either it begins ST
-// (ESC backslash), or the string was broken and the ESC begins what comes next.
+// The rest of an overlong key sequence: parameter and intermediate bytes go on, a final byte
+// ends it, anything else was never part of it.
+void DecodeOverlongByte(KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t byte) {
+    if (byte >= 0x40 && byte <= 0x7e) {
+        ReturnToGround(decoder);
+    } else if (byte < 0x20 || byte > 0x3f) {
+        AbandonFor(decoder, keys, byte);
+    }
+}
+
+// String bytes are neither kept nor counted. An ESC always ends the string: either it begins
+// ST (ESC backslash), or the string was broken and the ESC begins what comes next.
 void DecodeStringByte(KeyDecoder& decoder, std::uint8_t byte) {
     if (byte == EscByte) {
         Begin(decoder, KeyDecodeState::StringEscape);
-    } else if ((byte == BelByte && decoder.state == KeyDecodeState::OscString) ||
-               decoder.length + 1 >= StringCapacity) {
-        ReturnToGround(decoder);  // its end, or too long to be a reply: dropped either way
-    } else {
-        ++decoder.length;
+    } else if (byte == BelByte && decoder.state == KeyDecodeState::OscString) {
+        ReturnToGround(decoder);
     }
 }
 
@@ -441,6 +448,9 @@ DecodedKeys FeedByte(KeyDecoder& decoder, std::uint8_t byte) {
             break;
         case KeyDecodeState::Ss3:
             DecodeSs3Byte(decoder, keys, byte);
+            break;
+        case KeyDecodeState::Overlong:
+            DecodeOverlongByte(decoder, keys, byte);
             break;
         case KeyDecodeState::OscString:
         case KeyDecodeState::ControlString:

@@ -13,10 +13,10 @@ namespace platform {
 constexpr int EscapeKeySilence = 50;
 // A started sequence that hears nothing for this many ms is abandoned and its bytes dropped.
 constexpr int AbandonSilence = 500;
-// A key sequence that has not ended by its 32nd byte (its ESC counted) is dropped.
+// A key sequence that has not ended by its 32nd byte (its ESC counted) is no key: the rest of
+// it is swallowed to its final byte. A string (OSC, DCS, APC, PM, SOS) is swallowed to its end
+// however long. Either is bounded by AbandonSilence, so a broken reply cannot eat keys for ever.
 constexpr int KeySequenceCapacity = 32;
-// The same for a string (OSC, DCS, APC, PM, SOS): terminal replies of that kind are short.
-constexpr int StringCapacity = 4096;
 // Silence ending an unended paste: long, as a link may pause mid-paste and pasted keys open menus.
 constexpr int PasteSilence = 2000;
 
@@ -27,6 +27,7 @@ enum class KeyDecodeState : std::uint8_t {
     LinuxKey,       // ESC [ [: the Linux console's F1-F5, one byte to come
     MouseReport,    // ESC [ M: an X10 mouse report, three raw bytes to come
     Ss3,            // ESC O and the digits so far
+    Overlong,       // a key sequence past its capacity: swallowed to its final byte
     OscString,      // ESC ]: ends at BEL or at ESC backslash
     ControlString,  // ESC P, ESC _, ESC ^, ESC X: end at ESC backslash only
     StringEscape,   // an ESC that ended a string: a backslash after it is swallowed

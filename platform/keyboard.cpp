@@ -45,6 +45,8 @@ void ScriptKeys(std::string_view codes) {
     queuedCount = queuedNext = 0;
 }
 
+bool AreKeysScripted() { return scripted; }
+
 void DisableBreakKey() { breakKeyDisabled = 1; }
 bool IsBreakKeyDisabled() { return breakKeyDisabled != 0; }
 

@@ -24,6 +24,7 @@ std::uint8_t ReadKey();
 // Tests: ReadKey takes these bytes, in order, instead of the terminal's keys. When they run
 // out the program ends with 255, as when the terminal's input ends.
 void ScriptKeys(std::string_view codes);
+bool AreKeysScripted();  // the terminal is then left alone
 
 // After this, a break (Ctrl-C) no longer ends the program: it is the key 03h.
 void DisableBreakKey();

@@ -1,9 +1,6 @@
 // platform/program_end.cpp: exit and error stop.
 #include "platform/program_end.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,23 +15,12 @@ ProgramEndHook endHook = nullptr;
     if (endHook != nullptr) endHook(code);
     std::exit(code);
 }
-
-void WriteAll(int fd, const char* bytes, int length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, static_cast<std::size_t>(length));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;  // nowhere left to say it; the exit code still tells
-        bytes += written;
-        length -= static_cast<int>(written);
-    }
-}
 }  // namespace
 
 void SetProgramEndHook(ProgramEndHook hook) { endHook = hook; }
 
 void ExitProgram(int code) {
-    FlushTerminal();
-    RestoreTerminal();
+    FinishTerminal();
     EndWith(code);
 }
 
@@ -48,8 +34,9 @@ int FormatErrorLine(int number, ErrorLocation where, char (&line)[40]) {
 void ErrorStop(int number, ErrorLocation where) {
     char line[40];
     const int length = FormatErrorLine(number, where, line);
+    if (endHook == nullptr) HoldSignals();  // the line goes out whole, and the restore with it
     PrepareErrorLine();
-    WriteAll(STDOUT_FILENO, line, length);
+    WriteErrorLine(line, length);
     RestoreTerminal();
     EndWith(number);
 }

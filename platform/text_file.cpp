@@ -10,15 +10,20 @@
 #include <cstring>
 
 #include "platform/program_end.h"
+#include "platform/tty.h"
 
 namespace platform {
 
 namespace {
 volatile std::sig_atomic_t fileOperation = 0;
 
-// Marks a file operation for the break handler for as long as it runs.
+// Marks a file operation for the break handler for as long as it runs, and lets a break end
+// the load it belongs to.
 struct FileOperationScope {
-    FileOperationScope() { fileOperation = 1; }
+    FileOperationScope() {
+        fileOperation = 1;
+        LetBreakEndLoad();
+    }
     ~FileOperationScope() { fileOperation = 0; }
     FileOperationScope(const FileOperationScope&) = delete;
     FileOperationScope& operator=(const FileOperationScope&) = delete;

@@ -3,7 +3,20 @@
 //
 // Signal handlers only record what happened and wake the key wait through a pipe, except
 // those that end (or stop) the program: they hand the terminal back with async-signal-safe
-// calls first.
+// calls first. Every signal whose default ends the program is one of those, so none leaves
+// the terminal raw; each handler runs with every other signal blocked, and the main path's
+// own end blocks them too, so the end is never cut in two.
+//
+// No way out waits for the terminal for long: the restore string is written without
+// blocking, and a terminal that takes nothing more (a pty nobody reads, a stalled ssh link)
+// has its queued output dropped for it. The modes are restored whatever the terminal does.
+//
+// The terminal is opened at start-up, and only its input modes change then: no echo, no line
+// editing, CR kept as CR, so keys typed while the first catalogue loads keep their meaning.
+// The rest waits for the take-over at the first key read, so an early error stop leaves the
+// screen alone. While a file is being opened or read, the interrupt character is live (the
+// terminal's own Ctrl-C), so a load that never ends can be left; at all other times it is
+// the key 03h.
 #include "platform/tty.h"
 
 #include <fcntl.h>
@@ -31,11 +44,22 @@ namespace platform {
 
 namespace {
 int ttyFd = -1;
+int ttyFlags = 0;  // the descriptor's status flags as opened: blocking
 termios savedModes;
+termios quietModes;  // before the take-over: the user's, with no echo or line editing
 termios rawModes;
+termios breakModes;  // raw, with the interrupt character live
 bool signalsReady = false;
+bool takenOver = false;
 bool lost = false;      // the terminal hung up or failed: nothing more is written to it
 bool released = false;  // handed back for good
+
+// How long a way out waits for the terminal to take its last bytes.
+constexpr int EndWriteMs = 1000;
+
+// Bytes already in the input queue at start-up went through the user's cooked modes, which
+// turn CR into LF: that many bytes read first take an LF for Enter.
+int cookedInput = 0;
 
 // What the terminal is owed on the way out; handlers read and clear these too.
 volatile sig_atomic_t modesOwed = 0;
@@ -43,6 +67,7 @@ volatile sig_atomic_t restoreStringOwed = 0;
 
 volatile sig_atomic_t resizePending = 0;
 volatile sig_atomic_t resumePending = 0;
+volatile sig_atomic_t breakLive = 0;  // a load is under way: a break ends the program
 int wakeRead = -1;
 int wakeWrite = -1;
 
@@ -66,16 +91,28 @@ long NowMs() {
     return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-// Async-signal-safe: write, tcsetattr and nothing else.
-void GiveBackModes() {
-    if (restoreStringOwed) {
-        restoreStringOwed = 0;
+// Never blocks: when the terminal takes not all of it, what is queued for it is dropped and
+// the restore string goes in its place. Async-signal-safe.
+void WriteRestoreString() {
+    fcntl(ttyFd, F_SETFL, ttyFlags | O_NONBLOCK);
+    const auto size = static_cast<ssize_t>(RestoreSequence.size());
+    if (write(ttyFd, RestoreSequence.data(), RestoreSequence.size()) != size) {
+        tcflush(ttyFd, TCOFLUSH);
         [[maybe_unused]] const ssize_t ignored =
             write(ttyFd, RestoreSequence.data(), RestoreSequence.size());
     }
+}
+
+// Async-signal-safe: fcntl, write, tcflush, tcsetattr and nothing else. Each part is owed
+// until it is done.
+void GiveBackModes() {
+    if (restoreStringOwed) {
+        WriteRestoreString();
+        restoreStringOwed = 0;
+    }
     if (modesOwed) {
-        modesOwed = 0;
         tcsetattr(ttyFd, TCSANOW, &savedModes);
+        modesOwed = 0;
     }
 }
 
@@ -87,9 +124,9 @@ void Wake() {
 }
 
 void OnBreak(int) {
-    // With the break key on, and always while a file is opened or read, a break ends the
-    // program at once, without a message. Otherwise it does nothing.
-    if (!IsBreakKeyDisabled() || InFileOperation()) {
+    // With the break key on, and always while a load is under way, a break ends the program
+    // at once, without a message. Otherwise it does nothing.
+    if (!IsBreakKeyDisabled() || InFileOperation() || breakLive) {
         GiveBackModes();
         _exit(255);
     }
@@ -100,19 +137,24 @@ void OnHangup(int) {
     _exit(255);
 }
 
-// TERM, QUIT and the crash signals: hand the terminal back, then die by the same signal
-// (the handler was reset to the default on entry).
+// Every other signal that would end the program: hand the terminal back, then die by the same
+// signal, so the exit status tells which (the handler was reset to the default on entry).
 void OnFatal(int signal) {
     GiveBackModes();
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    (void)sigprocmask(SIG_UNBLOCK, &only, nullptr);
     (void)raise(signal);
 }
 
+// Each handler runs with every other signal blocked.
 void Install(int signal, void (*handler)(int), int flags) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = handler;
     action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
+    sigfillset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
 }
 
@@ -128,6 +170,13 @@ void OnStop(int) {
     (void)raise(SIGTSTP);
     // cppcheck-suppress unreachableCode ; raise returns once SIGCONT continues the process
     Install(SIGTSTP, OnStop, SA_RESTART);
+    // The restore may have left the terminal's descriptor non-blocking; the key loop takes the
+    // terminal again, and until then the modes are the quiet ones of before the take-over.
+    fcntl(ttyFd, F_SETFL, ttyFlags);
+    if (!takenOver) {
+        modesOwed = 1;
+        tcsetattr(ttyFd, TCSANOW, &quietModes);
+    }
     resumePending = 1;
     Wake();
     errno = savedErrno;
@@ -142,6 +191,56 @@ void OnContinue(int) {
 void OnResize(int) {
     resizePending = 1;
     Wake();
+}
+
+void BlockSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    (void)sigprocmask(SIG_BLOCK, &all, nullptr);
+}
+
+long NowMsSince(long start) { return NowMs() - start; }
+
+// Writes to the terminal for at most ms milliseconds in all, its descriptor non-blocking from
+// here on; false when it took not all of it.
+bool WriteWithin(const char* bytes, std::size_t length, int ms) {
+    const int fd = ttyFd;
+    fcntl(fd, F_SETFL, ttyFlags | O_NONBLOCK);
+    const long start = NowMs();
+    while (length > 0) {
+        const ssize_t written = write(fd, bytes, length);
+        if (written > 0) {
+            bytes += written;
+            length -= static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        const long left = ms - NowMsSince(start);
+        pollfd ready = {fd, POLLOUT, 0};
+        if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+    }
+    return true;
+}
+
+// The next update into the update buffer: the take-over sequence and the scrollback push
+// when they are owed, then the cells. Gives its length.
+std::size_t RenderUpdate() {
+    std::size_t length = 0;
+    if (takeOverOwed) {
+        takeOverOwed = false;
+        std::copy(TakeOverSequence.begin(), TakeOverSequence.end(), update.data());
+        length = TakeOverSequence.size();
+    }
+    if (scrollbackPushOwed) {
+        scrollbackPushOwed = false;
+        const int rows = terminalRows > 0 ? terminalRows : ScreenHeight;
+        length += PushIntoScrollback(rows, update.data() + length, update.size() - length);
+    }
+    const PresentCursor cursor = {CursorColumn(), CursorRow(), IsCursorHidden(GetCursorShape())};
+    length += RenderChanges(ScreenBuffer, cursor, TakePendingBells(), update.data() + length,
+                            update.size() - length);
+    return length;
 }
 
 [[noreturn]] void LoseTerminal() {
@@ -170,28 +269,65 @@ void ReadSize() {
 }
 
 void EnterRawMode() {
+    fcntl(ttyFd, F_SETFL, ttyFlags);
     modesOwed = 1;
     // TCSANOW: keys typed before the program was ready stay in the queue.
     if (tcsetattr(ttyFd, TCSANOW, &rawModes) != 0) LoseTerminal();
+    breakLive = 0;
     restoreStringOwed = 1;
     takeOverOwed = true;
 }
 
-void TakeOver() {
-    if (ttyFd >= 0) return;
-    StartPlatform();
+// The terminal, opened for good: no descriptor left is error 4, no terminal at all 152.
+// mandatory false: a terminal that is not there is left for the take-over to report.
+void OpenTerminal(bool mandatory) {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) ErrorStop(152, {Service::Terminal, errno});
-    if (tcgetattr(fd, &savedModes) != 0) {
-        const int systemError = errno;
+    int systemError = errno;
+    if (fd >= 0 && tcgetattr(fd, &savedModes) != 0) {
+        systemError = errno;
         close(fd);
-        ErrorStop(152, {Service::Terminal, systemError});
+    } else if (fd >= 0) {
+        ttyFd = fd;
+        ttyFlags = fcntl(fd, F_GETFL);
+        return;
     }
-    ttyFd = fd;
+    if (systemError == EMFILE || systemError == ENFILE) {
+        ErrorStop(4, {Service::Terminal, systemError});
+    }
+    if (mandatory) ErrorStop(152, {Service::Terminal, systemError});
+}
+
+// At start-up: the user's modes but for echo and line editing, and CR kept as CR. Typed-ahead
+// bytes that the user's modes took in already are counted first.
+void QuietTerminal() {
+    OpenTerminal(false);
+    if (ttyFd < 0) return;
+    int queued = 0;
+    if (ioctl(ttyFd, FIONREAD, &queued) == 0 && queued > 0) cookedInput = queued;
+    quietModes = savedModes;
+    quietModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    quietModes.c_lflag |= NOFLSH;  // a break the program ignores must not drop typed-ahead keys
+    quietModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    quietModes.c_cc[VMIN] = 1;
+    quietModes.c_cc[VTIME] = 0;
+    modesOwed = 1;
+    tcsetattr(ttyFd, TCSANOW, &quietModes);
+}
+
+void TakeOver() {
+    if (takenOver) return;
+    StartPlatform();
+    if (ttyFd < 0) OpenTerminal(true);
     rawModes = savedModes;
     cfmakeraw(&rawModes);  // no echo, no line editing, no signals from keys, no CR/NL changes
     rawModes.c_cc[VMIN] = 1;
     rawModes.c_cc[VTIME] = 0;
+    // During a load only the interrupt character acts; it drops no queued keys or output.
+    breakModes = rawModes;
+    breakModes.c_lflag |= ISIG | NOFLSH;
+    breakModes.c_cc[VQUIT] = _POSIX_VDISABLE;
+    breakModes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    takenOver = true;
     EnterRawMode();
     // TERM says only what the terminal can show; the colours themselves are fixed.
     const char* term = std::getenv("TERM");
@@ -229,6 +365,15 @@ void DrainWakePipe() {
     while (read(wakeRead, sink, sizeof sink) > 0) {
     }
 }
+
+// Signals whose default ends the program, besides those with handlers of their own.
+constexpr int FatalSignals[] = {
+    SIGTERM,   SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS,
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 }  // namespace
 
 void StartPlatform() {
@@ -241,21 +386,38 @@ void StartPlatform() {
     }
     Install(SIGINT, OnBreak, SA_RESTART);
     Install(SIGHUP, OnHangup, 0);
-    for (const int signal : {SIGTERM, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-        Install(signal, OnFatal, SA_RESETHAND | SA_NODEFER);
+    for (const int signal : FatalSignals) Install(signal, OnFatal, SA_RESETHAND);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        Install(signal, OnFatal, SA_RESETHAND);
     }
     Install(SIGPIPE, SIG_IGN, 0);  // a closed standard output must not kill us before the restore
     Install(SIGTSTP, OnStop, SA_RESTART);
     Install(SIGCONT, OnContinue, SA_RESTART);
     Install(SIGWINCH, OnResize, SA_RESTART);
+    if (!AreKeysScripted()) QuietTerminal();
+}
+
+void LetBreakEndLoad() {
+    if (breakLive) return;
+    breakLive = 1;
+    if (takenOver && !lost && !released) tcsetattr(ttyFd, TCSANOW, &breakModes);
 }
 
 int ReadTerminalKeys(std::uint8_t* codes, int capacity) {
     TakeOver();
+    if (breakLive) {
+        if (tcsetattr(ttyFd, TCSANOW, &rawModes) != 0) LoseTerminal();
+        breakLive = 0;
+    }
     for (;;) {
         TakePendingEvents();
         while (inputNext < inputEnd) {
-            const DecodedKeys keys = FeedByte(decoder, input[inputNext++]);
+            std::uint8_t byte = input[inputNext++];
+            if (cookedInput > 0) {
+                --cookedInput;
+                if (byte == '\n') byte = '\r';
+            }
+            const DecodedKeys keys = FeedByte(decoder, byte);
             if (keys.count > 0) return CopyKeys(keys, codes, capacity);
         }
         // The update may wait while keys are already queued (a held key over a slow link
@@ -294,45 +456,72 @@ int ReadTerminalKeys(std::uint8_t* codes, int capacity) {
 }
 
 void FlushTerminal() {
-    if (ttyFd < 0 || lost || released) return;
-    std::size_t length = 0;
-    if (takeOverOwed) {
-        takeOverOwed = false;
-        std::copy(TakeOverSequence.begin(), TakeOverSequence.end(), update.data());
-        length = TakeOverSequence.size();
-    }
-    if (scrollbackPushOwed) {
-        scrollbackPushOwed = false;
-        const int rows = terminalRows > 0 ? terminalRows : ScreenHeight;
-        length += PushIntoScrollback(rows, update.data() + length, update.size() - length);
-    }
-    const PresentCursor cursor = {CursorColumn(), CursorRow(), IsCursorHidden(GetCursorShape())};
-    length += RenderChanges(ScreenBuffer, cursor, TakePendingBells(), update.data() + length,
-                            update.size() - length);
+    if (!takenOver || lost || released) return;
+    const std::size_t length = RenderUpdate();
     if (length > 0) WriteTerminal(update.data(), length);
 }
 
+void HoldSignals() { BlockSignals(); }
+
+void FinishTerminal() {
+    if (!takenOver || lost || released) return RestoreTerminal();
+    BlockSignals();
+    const std::size_t length = RenderUpdate();
+    if (length > 0 && !WriteWithin(update.data(), length, EndWriteMs)) lost = true;
+    RestoreTerminal();
+}
+
 void PrepareErrorLine() {
-    if (ttyFd < 0 || lost || released) return;
-    FlushTerminal();
+    if (!takenOver || lost || released) return;
+    BlockSignals();
+    std::size_t length = RenderUpdate();
     // The line goes where the console cursor stands, as it would on the console.
     const PresentCursor cursor = {CursorColumn(), CursorRow(), false};
-    std::size_t length = RenderChanges(ScreenBuffer, cursor, 0, update.data(),
-                                       update.size() - RestoreSequence.size());
+    length += RenderChanges(ScreenBuffer, cursor, 0, update.data() + length,
+                            update.size() - length - RestoreSequence.size());
     // Autowrap back on, so a line that starts late in a row goes on in the next one.
     if (restoreStringOwed) {
-        restoreStringOwed = 0;
         std::copy(RestoreSequence.begin(), RestoreSequence.end(), update.data() + length);
         length += RestoreSequence.size();
     }
-    if (length > 0) WriteTerminal(update.data(), length);
-    tcdrain(ttyFd);
+    if (WriteWithin(update.data(), length, EndWriteMs)) {
+        restoreStringOwed = 0;
+    } else {
+        lost = true;
+    }
+}
+
+void WriteErrorLine(const char* line, int length) {
+    // Standard output is shared with the shell: it stays blocking, and is waited for instead.
+    std::size_t left = static_cast<std::size_t>(length);
+    const long start = NowMs();
+    while (left > 0) {
+        pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
+        const long wait = EndWriteMs - NowMsSince(start);
+        if (wait <= 0 || poll(&ready, 1, static_cast<int>(wait)) <= 0) return;
+        if (ready.revents & (POLLERR | POLLNVAL)) return;
+        const ssize_t written = write(STDOUT_FILENO, line, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;  // nowhere left to say it; the exit code still tells
+        line += written;
+        left -= static_cast<std::size_t>(written);
+    }
 }
 
 void RestoreTerminal() {
     if (ttyFd < 0) return;
+    BlockSignals();
     released = true;
-    GiveBackModes();
+    if (restoreStringOwed) {
+        if (!WriteWithin(RestoreSequence.data(), RestoreSequence.size(), EndWriteMs)) {
+            WriteRestoreString();
+        }
+        restoreStringOwed = 0;
+    }
+    if (modesOwed) {
+        tcsetattr(ttyFd, TCSANOW, &savedModes);
+        modesOwed = 0;
+    }
 }
 
 }  // namespace platform

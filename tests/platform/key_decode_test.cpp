@@ -529,38 +529,44 @@ TEST(KeyDecode, DropsAPasteWithoutItsEndMarkAfter2sOfSilence) {
     ExpectScripts(scripts);
 }
 
-TEST(KeyDecode, DropsSequencesThatOutgrowTheirCaps) {
+// A reply past the caps is no key, and none of it becomes keys: the rest is swallowed to its
+// end, and silence ends what never ends.
+TEST(KeyDecode, SwallowsSequencesThatOutgrowTheirCapsToTheirEnd) {
     const std::string csi = "\x1b[";
     const std::string ss3 = "\x1bO";
     const std::string osc = "\x1b]";
     const std::string dcs = "\x1bP";
     const std::string zeros(platform::KeySequenceCapacity, '0');
-    const std::string text(platform::StringCapacity, 'a');
+    const std::string text(6000, 'a');
     struct LongCase {
         std::string bytes, keys;
     };
     const LongCase cases[] = {
         {csi + zeros.substr(0, 26) + "1;5A", "\0\x8d"s},  // 32 bytes: still a key
         {csi + zeros.substr(0, 29) + "x", ""},            // the 32nd byte ends it
-        {csi + zeros.substr(0, 30) + "x", "x"},           // dropped at the 32nd: x is a letter
-        {csi + zeros.substr(0, 30) + "\x1b[B", "\0\x50"s},
+        {csi + zeros.substr(0, 30) + "x", ""},            // past it, its final byte still does
+        {csi + zeros + zeros + ";1;2" + "A", ""},
+        {csi + zeros.substr(0, 30) + "\x1b[B", "\0\x50"s},  // a control byte is not part of it
+        {csi + zeros + "\r", "\r"},
         {ss3 + zeros.substr(0, 28) + "1P", "\0\x3b"s},
-        {ss3 + zeros.substr(0, 29) + "1P", "P"},
-        {osc + text.substr(0, 4093) + "\x07", ""},  // 4096 bytes
-        {osc + text.substr(0, 4094) + "\x07", "\x07"},
-        {dcs + text.substr(0, 4093) + "\x1b\\", ""},
-        {dcs + text.substr(0, 4094) + "\x1b\\", "\x1b\\"},
-        {osc + text + text + "\x07", text.substr(4094) + text + "\x07"},
+        {ss3 + zeros.substr(0, 29) + "1P", ""},
+        {osc + text + "\x07", ""},  // 6,000 bytes and more: ended by BEL or ST, whatever they hold
+        {osc + text + text + "\x1b\\", ""},
+        {dcs + text + "\r" + text + "\x1b\\", ""},  // a CR in it is no Enter
     };
     for (const LongCase& c : cases) {
         SCOPED_TRACE(c.bytes.size());
         EXPECT_EQ(DecodeAll(c.bytes), c.keys);
     }
     const Script scripts[] = {
-        {"a dropped key sequence leaves nothing pending",
-         {{csi + zeros.substr(0, 30), 0, "", -1}, {"A", 0, "A", -1}}},
-        {"a dropped string leaves nothing pending",
-         {{osc + text.substr(0, 4094), 0, "", -1}, {"\x1b", 0, "", 50}}},
+        {"an overlong key sequence waits for its final byte",
+         {{csi + zeros.substr(0, 30), 0, "", 500}, {"A", 0, "", -1}, {"A", 0, "A", -1}}},
+        {"an overlong key sequence that never ends: silence ends it",
+         {{csi + zeros + zeros, 0, "", 500}, {"", 500, "", -1}, {"A", 0, "A", -1}}},
+        {"a long string waits for its end",
+         {{dcs + text, 0, "", 500}, {"\x1b", 0, "", 50}, {"\\", 0, "", -1}, {"A", 0, "A", -1}}},
+        {"a string that never ends: silence ends it",
+         {{osc + text + "\r", 0, "", 500}, {"", 500, "", -1}, {"\r", 0, "\r", -1}}},
     };
     ExpectScripts(scripts);
 }
