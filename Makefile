@@ -17,8 +17,7 @@ build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@if [ -f examples/katalog.txt ]; then cd examples && exec ../$(BUILD)/app/catbrowse; \
-	else echo "catbrowse will open examples/katalog.txt here once the browser and its sample catalogue exist."; fi
+	cd examples && exec "$(abspath $(BUILD))/app/catbrowse"
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -29,9 +28,11 @@ asan-test:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	CATBROWSE_SANITIZED=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Static analysis of the product code; every suppression in the code says why.
-PRODUCT_SOURCES = $(wildcard platform/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp)
+# Static analysis of the product code; every suppression in the code says why. The include
+# graph: no cycle, no include of a folder above, the terminal and signals in tty alone.
+PRODUCT_SOURCES = $(wildcard platform/*.cpp platform/terminal/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp)
 lint: build
+	python3 .ci/check-includes
 	clang-tidy -p $(BUILD) --quiet $(PRODUCT_SOURCES)
 	cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \
 		--inline-suppr -I. --quiet --error-exitcode=1 platform catalogue ui app

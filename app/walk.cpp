@@ -4,7 +4,6 @@
 #include "catalogue/menu_list.h"
 #include "catalogue/topic.h"
 #include "platform/keyboard.h"
-#include "platform/tty.h"
 #include "ui/frame.h"
 #include "ui/menu.h"
 #include "ui/viewer.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/key_decode.h"
+#include "platform/terminal/key_decode.h"
 
 namespace {
 

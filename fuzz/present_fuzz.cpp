@@ -13,8 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/present.h"
 #include "platform/screen.h"
+#include "platform/terminal/present.h"
+#include "platform/test_seams.h"
 #include "tests/support/model_terminal.h"
 
 namespace {

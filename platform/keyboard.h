@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace platform {
 
@@ -21,13 +20,12 @@ constexpr std::uint8_t ScanDown = 0x50;
 // (Up 48h, Down 50h, F10 44h). Ctrl-C gives 03h.
 std::uint8_t ReadKey();
 
-// Tests: ReadKey takes these bytes, in order, instead of the terminal's keys. When they run
-// out the program ends with 255, as when the terminal's input ends.
-void ScriptKeys(std::string_view codes);
-bool AreKeysScripted();  // the terminal is then left alone
+// Makes the platform ready at start-up: the terminal layer's signals, and the terminal's input
+// quiet (platform/terminal/tty.h). Its screen is not touched until the first key read.
+void StartPlatform();
 
-// After this, a break (Ctrl-C) no longer ends the program: it is the key 03h.
+// After this, a break (Ctrl-C) no longer ends the program but while a file is opened or read:
+// it is the key 03h.
 void DisableBreakKey();
-bool IsBreakKeyDisabled();
 
 }  // namespace platform

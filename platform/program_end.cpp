@@ -1,44 +1,14 @@
-// platform/program_end.cpp: exit and error stop.
+// platform/program_end.cpp: exit and error stop, handed to the terminal layer's end.
 #include "platform/program_end.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "platform/tty.h"
+#include "platform/terminal/tty.h"
 
 namespace platform {
 
-namespace {
-ProgramEndHook endHook = nullptr;
+void ExitProgram(int code) { EndProgram(code); }
 
-[[noreturn]] void EndWith(int code) {
-    if (endHook != nullptr) endHook(code);
-    std::exit(code);
-}
-}  // namespace
+void ErrorStop(int number, ErrorLocation where) { StopWithError(number, where); }
 
-void SetProgramEndHook(ProgramEndHook hook) { endHook = hook; }
-
-void ExitProgram(int code) {
-    FinishTerminal();
-    EndWith(code);
-}
-
-int FormatErrorLine(int number, ErrorLocation where, char (&line)[40]) {
-    const int length = std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n",
-                                     number & 0xFF, static_cast<unsigned>(where.service),
-                                     static_cast<unsigned>(where.detail) & 0xFFFF);
-    return length;
-}
-
-void ErrorStop(int number, ErrorLocation where) {
-    char line[40];
-    const int length = FormatErrorLine(number, where, line);
-    if (endHook == nullptr) HoldSignals();  // the line goes out whole, and the restore with it
-    PrepareErrorLine();
-    WriteErrorLine(line, length);
-    RestoreTerminal();
-    EndWith(number);
-}
+void SetProgramEndHook(ProgramEndHook hook) { SetEndHook(hook); }
 
 }  // namespace platform

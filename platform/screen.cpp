@@ -4,15 +4,15 @@
 namespace platform {
 
 namespace {
-ScreenCells screenBuffer;
+ConsoleImage console;  // the cells, the console cursor and the bells
+ScreenCells& screenBuffer = console.cells;
+int& cursorColumn = console.cursorColumn;
+int& cursorRow = console.cursorRow;
 std::uint8_t textAttribute = 0x07;
-int cursorColumn = 1;
-int cursorRow = 1;
 std::uint16_t cursorShape = StartCursorShape;
-int pendingBells = 0;
 }  // namespace
 
-const ScreenCells& ScreenBuffer = screenBuffer;
+const ScreenCells& ScreenBuffer = console.cells;
 const std::uint8_t& TextAttribute = textAttribute;
 
 void SetForeground(int colour) {
@@ -33,7 +33,7 @@ void WriteText(std::string_view text) {
     for (const char c : text) {
         switch (static_cast<unsigned char>(c)) {
             case 0x07:
-                ++pendingBells;
+                ++console.bells;
                 break;
             case 0x08:
                 if (cursorColumn > 1) --cursorColumn;
@@ -75,21 +75,26 @@ int CursorColumn() { return cursorColumn; }
 int CursorRow() { return cursorRow; }
 
 std::uint16_t GetCursorShape() { return cursorShape; }
-void SetCursorShape(std::uint16_t shape) { cursorShape = shape; }
+void SetCursorShape(std::uint16_t shape) {
+    cursorShape = shape;
+    console.cursorHidden = IsCursorHidden(shape);
+}
 
 int TakePendingBells() {
-    const int bells = pendingBells;
-    pendingBells = 0;
+    const int bells = console.bells;
+    console.bells = 0;
     return bells;
 }
+
+ConsoleImage& ConsoleForTerminal() { return console; }
 
 void ResetScreen() {
     screenBuffer.fill(Cell{});
     textAttribute = 0x07;
     cursorColumn = 1;
     cursorRow = 1;
-    cursorShape = StartCursorShape;
-    pendingBells = 0;
+    SetCursorShape(StartCursorShape);
+    console.bells = 0;
 }
 
 }  // namespace platform

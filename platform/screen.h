@@ -1,34 +1,18 @@
 // platform/screen.h: the 80x25 cell screen, the console cursor and TextAttribute.
 // Owns ScreenBuffer; the console writes below and the Poke calls are the only ways to change it.
 // What the user sees is this buffer: the terminal layer copies it out, it never writes here.
+// The terminal is brought up to date only while the program waits for a key (ReadKey), and
+// on the way out; drawing between two key reads is never seen half done.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/terminal/cells.h"
+
 namespace platform {
 
-constexpr int ScreenWidth = 80;
-constexpr int ScreenHeight = 25;
-constexpr int CellCount = ScreenWidth * ScreenHeight;
-
-// One cell: a code page 437 character code, then the attribute byte
-// (bits 0-3 foreground, bits 4-6 background, bit 7 blink).
-struct Cell {
-    std::uint8_t ch = ' ';
-    std::uint8_t attr = 0x07;
-    friend bool operator==(const Cell&, const Cell&) = default;
-};
-
-using ScreenCells = std::array<Cell, CellCount>;
 extern const ScreenCells& ScreenBuffer;
-
-// Cell (x, y), 1-based, is number (y - 1) * 80 + (x - 1).
-constexpr int CellIndex(int x, int y) { return (y - 1) * ScreenWidth + (x - 1); }
-constexpr bool IsOnScreen(int x, int y) {
-    return x >= 1 && x <= ScreenWidth && y >= 1 && y <= ScreenHeight;
-}
 
 // Console writes, in the current TextAttribute.
 extern const std::uint8_t& TextAttribute;
@@ -60,7 +44,8 @@ constexpr bool IsCursorHidden(std::uint16_t shape) { return (shape >> 8) & 0x20;
 // Bells rung by WriteText since the terminal last took them.
 int TakePendingBells();
 
-// Back to the state at program start: spaces in 07h, cursor (1, 1), shape 0607h. For tests.
-void ResetScreen();
+// The screen, the cursor and the bells as the terminal layer reads them. Only the platform's
+// start and key reads pass it on.
+ConsoleImage& ConsoleForTerminal();
 
 }  // namespace platform

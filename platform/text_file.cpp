@@ -5,26 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
+#include <iterator>
 
 #include "platform/program_end.h"
-#include "platform/tty.h"
+#include "platform/terminal/tty.h"
 
 namespace platform {
 
 namespace {
-volatile std::sig_atomic_t fileOperation = 0;
-
-// Marks a file operation for the break handler for as long as it runs, and lets a break end
-// the load it belongs to.
+// Marks a file operation for the terminal layer's break handler for as long as it runs: a break
+// then ends the load it belongs to.
 struct FileOperationScope {
-    FileOperationScope() {
-        fileOperation = 1;
-        LetBreakEndLoad();
-    }
-    ~FileOperationScope() { fileOperation = 0; }
+    FileOperationScope() { BeginFileOperation(); }
+    ~FileOperationScope() { EndFileOperation(); }
     FileOperationScope(const FileOperationScope&) = delete;
     FileOperationScope& operator=(const FileOperationScope&) = delete;
 };
@@ -108,8 +104,6 @@ int DosErrorNumber(int systemError) {
     return GeneralFailure;
 }
 
-bool InFileOperation() { return fileOperation != 0; }
-
 void OpenText(TextFile& file, std::string_view name) {
     CloseText(file);
     char path[TextCapacity + 1];
@@ -192,12 +186,15 @@ Scan ScanBlock(TextFile& file, std::string_view prefix) {
 // False when the data ends.
 bool SkipBlock(TextFile& file) {
     const char* block = file.block.data();
-    const void* lastCr = memrchr(block + file.next, '\r', file.end - file.next);
-    if (lastCr == nullptr) {
+    // From the end back: lines are short, so the last CR is near.
+    const auto from = std::make_reverse_iterator(block + file.end);
+    const auto to = std::make_reverse_iterator(block + file.next);
+    const auto lastCr = std::find(from, to, '\r');
+    if (lastCr == to) {
         ReadLine(file);
         return !AtEnd(file);
     }
-    file.next = static_cast<std::size_t>(static_cast<const char*>(lastCr) - block) + 1;
+    file.next = static_cast<std::size_t>(lastCr.base() - block);
     if (file.next == file.end && !Refill(file)) return false;
     if (file.block[file.next] == '\n') ++file.next;
     return true;

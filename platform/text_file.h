@@ -39,9 +39,6 @@ bool AtEnd(TextFile& file);
 // Nothing for a file that is not open.
 void CloseText(TextFile& file);
 
-// True while a file is being opened or read: a break then ends the program with 255.
-bool InFileOperation();
-
 // The system error for a name that open() found missing: ENOTDIR when its directory part is
 // missing too, which DOS calls "path not found", else ENOENT.
 int MissingFileError(const char* path);

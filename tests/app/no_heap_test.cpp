@@ -10,6 +10,7 @@
 
 #include "app/walk.h"
 #include "platform/keyboard.h"
+#include "platform/test_seams.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/test_seams.h"
 #include "tests/support/test_support.h"
 
 using namespace std::literals;

@@ -1,6 +1,7 @@
 // The presenter: exact bytes for small changes, and a strict model terminal that must end up
 // showing the screen after any run of changes.
-#include "platform/present.h"
+#include "platform/terminal/present.h"
+#include "platform/test_seams.h"
 
 #include <gtest/gtest.h>
 

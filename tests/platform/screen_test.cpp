@@ -1,4 +1,5 @@
 #include "platform/screen.h"
+#include "platform/test_seams.h"
 
 #include <gtest/gtest.h>
 

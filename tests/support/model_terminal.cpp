@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "platform/glyphs.h"
-#include "platform/present.h"
+#include "platform/terminal/glyphs.h"
+#include "platform/terminal/present.h"
 
 namespace testsupport {
 

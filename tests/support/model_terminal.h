@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/present.h"
 #include "platform/screen.h"
+#include "platform/terminal/present.h"
 
 namespace testsupport {
 

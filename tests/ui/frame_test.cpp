@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/screen.h"
+#include "platform/test_seams.h"
 #include "tests/support/test_support.h"
 
 using namespace platform;

@@ -7,6 +7,7 @@
 #include "catalogue/menu_list.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/test_seams.h"
 #include "tests/support/test_support.h"
 
 using namespace std::literals;

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/glyphs.h"
-#include "platform/screen.h"
+#include "platform/terminal/cells.h"
+#include "platform/terminal/glyphs.h"
 
 namespace platform {
 
@@ -59,10 +59,6 @@ enum class ColourRange {
 ColourRange ChooseColourRange(std::string_view term);
 // A change wipes the copy, as ForgetTerminal does.
 void SetColourRange(ColourRange range);
-
-// On (the state at start), RenderChanges may ask the terminal to scroll; off, it sends every
-// change as cells. For comparing the two pictures.
-void AllowTerminalScrolling(bool allowed);
 
 // What tty sends when it takes the terminal (autowrap off, so column 80 never scrolls; pastes
 // marked, so the key decoder can drop them) and when it gives it back (default colours,

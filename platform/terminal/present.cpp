@@ -58,7 +58,7 @@
 // the screen goes into the scrollback of xterm, tmux, GNU screen and the rest. The region is
 // reset in the same update, so an update cut short by the buffer never leaves one behind: a
 // plan that would not fit is not chosen.
-#include "platform/present.h"
+#include "platform/terminal/present.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-// platform/tty.cpp: the controlling terminal: raw mode in and out, one write() per update,
+// platform/terminal/tty.cpp: the controlling terminal: raw mode in and out, one write() per update,
 // poll() with the key decoder's timeout, and the signals.
 //
 // Signal handlers only record what happened and wake the key wait through a pipe, except
@@ -17,7 +17,7 @@
 // screen alone. While a file is being opened or read, the interrupt character is live (the
 // terminal's own Ctrl-C), so a load that never ends can be left; at all other times it is
 // the key 03h.
-#include "platform/tty.h"
+#include "platform/terminal/tty.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -33,12 +33,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/key_decode.h"
-#include "platform/keyboard.h"
-#include "platform/present.h"
-#include "platform/program_end.h"
-#include "platform/screen.h"
-#include "platform/text_file.h"
+#include "platform/terminal/key_decode.h"
+#include "platform/terminal/present.h"
 
 namespace platform {
 
@@ -67,7 +63,12 @@ volatile sig_atomic_t restoreStringOwed = 0;
 
 volatile sig_atomic_t resizePending = 0;
 volatile sig_atomic_t resumePending = 0;
-volatile sig_atomic_t breakLive = 0;  // a load is under way: a break ends the program
+volatile sig_atomic_t breakLive = 0;      // a load is under way: a break ends the program
+volatile sig_atomic_t breakDisabled = 0;  // a break ends the program only during a load
+volatile sig_atomic_t fileOperation = 0;  // a file is being opened or read right now
+
+ConsoleImage* console = nullptr;  // what the terminal shows, once a key read has named it
+void (*endHook)(int code) = nullptr;
 int wakeRead = -1;
 int wakeWrite = -1;
 
@@ -82,8 +83,9 @@ long silenceMark = 0;  // when the decoder was last told about time: bytes read,
 // the scrollback.
 bool takeOverOwed = false;
 bool scrollbackPushOwed = false;
-int terminalRows = 0;  // as the terminal last reported them; 0 when it did not
-std::array<char, MaxUpdateBytes + MaxScrollbackPushBytes + 64> update;
+int terminalRows = 0;                     // as the terminal last reported them; 0 when it did not
+constexpr std::size_t TakeOverRoom = 64;  // TakeOverSequence, with room to spare
+std::array<char, TakeOverRoom + MaxScrollbackPushBytes + MaxUpdateBytes> update;
 
 long NowMs() {
     timespec now;
@@ -126,7 +128,7 @@ void Wake() {
 void OnBreak(int) {
     // With the break key on, and always while a load is under way, a break ends the program
     // at once, without a message. Otherwise it does nothing.
-    if (!IsBreakKeyDisabled() || InFileOperation() || breakLive) {
+    if (!breakDisabled || fileOperation || breakLive) {
         GiveBackModes();
         _exit(255);
     }
@@ -227,6 +229,7 @@ bool WriteWithin(const char* bytes, std::size_t length, int ms) {
 // when they are owed, then the cells. Gives its length.
 std::size_t RenderUpdate() {
     std::size_t length = 0;
+    if (console == nullptr) return 0;
     if (takeOverOwed) {
         takeOverOwed = false;
         std::copy(TakeOverSequence.begin(), TakeOverSequence.end(), update.data());
@@ -237,16 +240,21 @@ std::size_t RenderUpdate() {
         const int rows = terminalRows > 0 ? terminalRows : ScreenHeight;
         length += PushIntoScrollback(rows, update.data() + length, update.size() - length);
     }
-    const PresentCursor cursor = {CursorColumn(), CursorRow(), IsCursorHidden(GetCursorShape())};
-    length += RenderChanges(ScreenBuffer, cursor, TakePendingBells(), update.data() + length,
+    const PresentCursor cursor = {console->cursorColumn, console->cursorRow, console->cursorHidden};
+    length += RenderChanges(console->cells, cursor, console->bells, update.data() + length,
                             update.size() - length);
+    console->bells = 0;
     return length;
+}
+
+[[noreturn]] void EndWith(int code) {
+    if (endHook != nullptr) endHook(code);
+    std::exit(code);
 }
 
 [[noreturn]] void LoseTerminal() {
     lost = true;
-    RestoreTerminal();
-    ExitProgram(255);
+    EndProgram(255);
 }
 
 void WriteTerminal(const char* bytes, std::size_t length) {
@@ -292,9 +300,9 @@ void OpenTerminal(bool mandatory) {
         return;
     }
     if (systemError == EMFILE || systemError == ENFILE) {
-        ErrorStop(4, {Service::Terminal, systemError});
+        StopWithError(4, {Service::Terminal, systemError});
     }
-    if (mandatory) ErrorStop(152, {Service::Terminal, systemError});
+    if (mandatory) StopWithError(152, {Service::Terminal, systemError});
 }
 
 // At start-up: the user's modes but for echo and line editing, and CR kept as CR. Typed-ahead
@@ -308,7 +316,7 @@ void QuietTerminal() {
     quietModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
     quietModes.c_lflag |= NOFLSH;  // a break the program ignores must not drop typed-ahead keys
     quietModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    quietModes.c_cc[VMIN] = 1;
+    quietModes.c_cc[VMIN] = 1;  // a read gives what is there as soon as one byte is: poll waits
     quietModes.c_cc[VTIME] = 0;
     modesOwed = 1;
     tcsetattr(ttyFd, TCSANOW, &quietModes);
@@ -316,11 +324,11 @@ void QuietTerminal() {
 
 void TakeOver() {
     if (takenOver) return;
-    StartPlatform();
+    StartTerminal(*console, true);
     if (ttyFd < 0) OpenTerminal(true);
     rawModes = savedModes;
-    cfmakeraw(&rawModes);  // no echo, no line editing, no signals from keys, no CR/NL changes
-    rawModes.c_cc[VMIN] = 1;
+    cfmakeraw(&rawModes);     // no echo, no line editing, no signals from keys, no CR/NL changes
+    rawModes.c_cc[VMIN] = 1;  // a read gives what is there as soon as one byte is: poll waits
     rawModes.c_cc[VTIME] = 0;
     // During a load only the interrupt character acts; it drops no queued keys or output.
     breakModes = rawModes;
@@ -374,9 +382,87 @@ constexpr int FatalSignals[] = {
     SIGSTKFLT,
 #endif
 };
+// Until the next key read, a break ends the program with 255, so that a load that never ends
+// can be left.
+void LetBreakEndLoad() {
+    if (breakLive) return;
+    breakLive = 1;
+    if (takenOver && !lost && !released) tcsetattr(ttyFd, TCSANOW, &breakModes);
+}
+
+void FlushTerminal() {
+    if (!takenOver || lost || released) return;
+    const std::size_t length = RenderUpdate();
+    if (length > 0) WriteTerminal(update.data(), length);
+}
+
+// Hands the terminal back as it was found, each part at most once; safe to call twice, and
+// before any take-over.
+void RestoreTerminal() {
+    if (ttyFd < 0) return;
+    BlockSignals();
+    released = true;
+    if (restoreStringOwed) {
+        if (!WriteWithin(RestoreSequence.data(), RestoreSequence.size(), EndWriteMs)) {
+            WriteRestoreString();
+        }
+        restoreStringOwed = 0;
+    }
+    if (modesOwed) {
+        tcsetattr(ttyFd, TCSANOW, &savedModes);
+        modesOwed = 0;
+    }
+}
+
+void FinishTerminal() {
+    if (!takenOver || lost || released) return RestoreTerminal();
+    BlockSignals();
+    const std::size_t length = RenderUpdate();
+    if (length > 0 && !WriteWithin(update.data(), length, EndWriteMs)) lost = true;
+    RestoreTerminal();
+}
+
+void PrepareErrorLine() {
+    if (!takenOver || lost || released) return;
+    BlockSignals();
+    std::size_t length = RenderUpdate();
+    // The line goes where the console cursor stands, as it would on the console.
+    const PresentCursor cursor = {console->cursorColumn, console->cursorRow, false};
+    length += RenderChanges(console->cells, cursor, 0, update.data() + length,
+                            update.size() - length - RestoreSequence.size());
+    // Autowrap back on, so a line that starts late in a row goes on in the next one.
+    if (restoreStringOwed) {
+        std::copy(RestoreSequence.begin(), RestoreSequence.end(), update.data() + length);
+        length += RestoreSequence.size();
+    }
+    if (WriteWithin(update.data(), length, EndWriteMs)) {
+        restoreStringOwed = 0;
+    } else {
+        lost = true;
+    }
+}
+
+void WriteErrorLine(const char* line, int length) {
+    // Standard output is shared with the shell: it stays blocking, and is waited for instead.
+    std::size_t left = static_cast<std::size_t>(length);
+    const long start = NowMs();
+    while (left > 0) {
+        pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
+        const long wait = EndWriteMs - NowMsSince(start);
+        if (wait <= 0 || poll(&ready, 1, static_cast<int>(wait)) <= 0) return;
+        if (ready.revents & (POLLERR | POLLNVAL)) return;
+        const ssize_t written = write(STDOUT_FILENO, line, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;  // nowhere left to say it; the exit code still tells
+        line += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
 }  // namespace
 
-void StartPlatform() {
+void StartTerminal(ConsoleImage& shown, bool quietInput) {
+    console = &shown;
     if (signalsReady) return;
     signalsReady = true;
     int pipeEnds[2];
@@ -394,16 +480,22 @@ void StartPlatform() {
     Install(SIGTSTP, OnStop, SA_RESTART);
     Install(SIGCONT, OnContinue, SA_RESTART);
     Install(SIGWINCH, OnResize, SA_RESTART);
-    if (!AreKeysScripted()) QuietTerminal();
+    if (quietInput) QuietTerminal();
 }
 
-void LetBreakEndLoad() {
-    if (breakLive) return;
-    breakLive = 1;
-    if (takenOver && !lost && !released) tcsetattr(ttyFd, TCSANOW, &breakModes);
+void DisableBreak() { breakDisabled = 1; }
+
+void BeginFileOperation() {
+    fileOperation = 1;
+    LetBreakEndLoad();
 }
 
-int ReadTerminalKeys(std::uint8_t* codes, int capacity) {
+void EndFileOperation() { fileOperation = 0; }
+
+void SetEndHook(void (*hook)(int code)) { endHook = hook; }
+
+int ReadTerminalKeys(ConsoleImage& shown, std::uint8_t* codes, int capacity) {
+    console = &shown;
     TakeOver();
     if (breakLive) {
         if (tcsetattr(ttyFd, TCSANOW, &rawModes) != 0) LoseTerminal();
@@ -455,73 +547,19 @@ int ReadTerminalKeys(std::uint8_t* codes, int capacity) {
     }
 }
 
-void FlushTerminal() {
-    if (!takenOver || lost || released) return;
-    const std::size_t length = RenderUpdate();
-    if (length > 0) WriteTerminal(update.data(), length);
+void EndProgram(int code) {
+    FinishTerminal();
+    EndWith(code);
 }
 
-void HoldSignals() { BlockSignals(); }
-
-void FinishTerminal() {
-    if (!takenOver || lost || released) return RestoreTerminal();
-    BlockSignals();
-    const std::size_t length = RenderUpdate();
-    if (length > 0 && !WriteWithin(update.data(), length, EndWriteMs)) lost = true;
+void StopWithError(int number, ErrorLocation where) {
+    char line[40];
+    const int length = FormatErrorLine(number, where, line);
+    if (endHook == nullptr) BlockSignals();  // the line goes out whole, and the restore with it
+    PrepareErrorLine();
+    WriteErrorLine(line, length);
     RestoreTerminal();
-}
-
-void PrepareErrorLine() {
-    if (!takenOver || lost || released) return;
-    BlockSignals();
-    std::size_t length = RenderUpdate();
-    // The line goes where the console cursor stands, as it would on the console.
-    const PresentCursor cursor = {CursorColumn(), CursorRow(), false};
-    length += RenderChanges(ScreenBuffer, cursor, 0, update.data() + length,
-                            update.size() - length - RestoreSequence.size());
-    // Autowrap back on, so a line that starts late in a row goes on in the next one.
-    if (restoreStringOwed) {
-        std::copy(RestoreSequence.begin(), RestoreSequence.end(), update.data() + length);
-        length += RestoreSequence.size();
-    }
-    if (WriteWithin(update.data(), length, EndWriteMs)) {
-        restoreStringOwed = 0;
-    } else {
-        lost = true;
-    }
-}
-
-void WriteErrorLine(const char* line, int length) {
-    // Standard output is shared with the shell: it stays blocking, and is waited for instead.
-    std::size_t left = static_cast<std::size_t>(length);
-    const long start = NowMs();
-    while (left > 0) {
-        pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
-        const long wait = EndWriteMs - NowMsSince(start);
-        if (wait <= 0 || poll(&ready, 1, static_cast<int>(wait)) <= 0) return;
-        if (ready.revents & (POLLERR | POLLNVAL)) return;
-        const ssize_t written = write(STDOUT_FILENO, line, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;  // nowhere left to say it; the exit code still tells
-        line += written;
-        left -= static_cast<std::size_t>(written);
-    }
-}
-
-void RestoreTerminal() {
-    if (ttyFd < 0) return;
-    BlockSignals();
-    released = true;
-    if (restoreStringOwed) {
-        if (!WriteWithin(RestoreSequence.data(), RestoreSequence.size(), EndWriteMs)) {
-            WriteRestoreString();
-        }
-        restoreStringOwed = 0;
-    }
-    if (modesOwed) {
-        tcsetattr(ttyFd, TCSANOW, &savedModes);
-        modesOwed = 0;
-    }
+    EndWith(number);
 }
 
 }  // namespace platform

@@ -17,7 +17,7 @@
 // mode reports, focus, SGR mouse, a stray paste end CSI 201~), the X10 mouse report CSI M and
 // three raw bytes, OSC, DCS, APC, PM and SOS strings, and bracketed pastes: CSI 200~, the
 // pasted text whatever it holds, and CSI 201~.
-#include "platform/key_decode.h"
+#include "platform/terminal/key_decode.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,0 +1,24 @@
+// platform/test_seams.h: what tests and test tools put in place of the platform's edges: the
+// key source, the screen's start state and the presenter's scrolling. (The program's end has
+// its hook in program_end.h, as catcheck uses it too.)
+// Only tests, test tools and the files that define these include it.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// ReadKey takes these bytes, in order, instead of the terminal's keys, and the terminal is
+// then left alone. When they run out the program ends with 255, as when the terminal's input
+// ends. At most KeyScriptCapacity bytes are kept.
+constexpr int KeyScriptCapacity = 8192;
+void ScriptKeys(std::string_view codes);
+
+// Back to the state at program start: spaces in 07h, cursor (1, 1), shape 0607h.
+void ResetScreen();
+
+// On (the state at start), the presenter may ask the terminal to scroll; off, it sends every
+// change as cells. For comparing the two pictures.
+void AllowTerminalScrolling(bool allowed);
+
+}  // namespace platform
