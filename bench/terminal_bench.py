@@ -18,15 +18,19 @@ keys and times them with time.monotonic():
                    keeps the larger of the two across exec), so it cannot go below that floor:
                    grep's row shows it. VmHWM counts the program's own memory alone.
 
-For each update the script also feeds the output to a small terminal of its own and reports
-the cells that changed on the screen, and the glyphs that were sent to change them: far more
-bytes than changed cells means redrawing, far fewer means the terminal was asked to scroll.
+For each update the output also goes to a small terminal of the script's own (vt_screen.py),
+which tells the cells that changed on the screen and the glyphs that were sent to change them:
+far more bytes than changed cells means redrawing, far fewer means the terminal was asked to
+scroll. The same small terminal checks each session went where it should; a failed check is a
+note under the table. The pty, the keys and the clock are pty_session.py's; the scenarios, the
+fixtures, the table and the command line are here.
 
 Anchors: dialog --menu and whiptail --menu (the same 30 items), less (the same 600 lines of
-70 characters), grep (the floor: exec to one line of output). A missing anchor is installed
-with apt-get when running as root with CI set or --install given, otherwise skipped with a note.
+70 characters), grep (the floor: exec to one line of output). Nothing is installed: a missing
+anchor is skipped with a note under the table (the Debian packages dialog, whiptail, less and
+grep hold them).
 
-Standard library only. Every child is started by this script in a session of its own and is
+Standard library only. Every child is started by pty_session in a session of its own and is
 ended by its pid; nothing else is ever signalled.
 
     python3 bench/terminal_bench.py                  # every program, 7 runs
@@ -35,27 +39,19 @@ ended by its pid; nothing else is ever signalled.
 """
 
 import argparse
-import atexit
-import errno
-import fcntl
 import os
 import platform as host
-import pty
-import select
 import shutil
 import signal
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
-WIDTH = 80
-HEIGHT = 25
-QUIET = 0.100  # seconds of silence that end a burst of output
-ANSWER_TIMEOUT = 5.0  # a key that gets no answer in this long is recorded as unanswered
+from pty_session import ANSWER_TIMEOUT, QUIET, Session, end_all_children, on_signal
+from vt_screen import HEIGHT, glyph_count
+
 ITEM_COUNT = 30
 TEXT_LINES = 600
 TEXT_WIDTH = 70
@@ -75,471 +71,6 @@ REPO_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # The package each anchor program comes in.
 ANCHOR_PACKAGES = {"dialog": "dialog", "whiptail": "whiptail", "less": "less", "grep": "grep"}
-
-
-# ---------------------------------------------------------------------------------------------
-# Children: started in a session of their own on the pty, ended by pid only.
-
-_live_children = set()
-
-
-def _end_child(pid):
-    """Ends one child we started: TERM, a moment, then KILL. Reaps it either way."""
-    for sig, grace in ((signal.SIGTERM, 1.0), (signal.SIGKILL, 5.0)):
-        try:
-            os.kill(pid, sig)
-        except ProcessLookupError:
-            pass
-        deadline = time.monotonic() + grace
-        while time.monotonic() < deadline:
-            try:
-                done, _ = os.waitpid(pid, os.WNOHANG)
-            except ChildProcessError:
-                done = pid
-            if done == pid:
-                _live_children.discard(pid)
-                return
-            time.sleep(0.01)
-    _live_children.discard(pid)
-
-
-def _end_all_children():
-    for pid in list(_live_children):
-        _end_child(pid)
-
-
-atexit.register(_end_all_children)
-
-
-def _on_signal(signum, _frame):
-    _end_all_children()
-    sys.exit(128 + signum)
-
-
-class Session:
-    """One program on a fresh 80x25 pty: keys in, timed bursts of output back."""
-
-    def __init__(self, argv, cwd, env):
-        master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", HEIGHT, WIDTH, 0, 0))
-        # The clock starts at the exec itself, not at the fork: a pipe that closes on exec
-        # tells the moment, so the cost of forking this script is not counted.
-        exec_seen, exec_tell = os.pipe2(os.O_CLOEXEC)
-        pid = os.fork()
-        if pid == 0:  # the child: the slave becomes its controlling terminal and stdio
-            try:
-                os.close(master)
-                os.close(exec_seen)
-                os.setsid()
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-                for fd in (0, 1, 2):
-                    os.dup2(slave, fd)
-                if slave > 2:
-                    os.close(slave)
-                os.chdir(cwd)
-                # Python ignores SIGPIPE; an ignored signal would stay ignored across exec.
-                signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-                os.execvpe(argv[0], argv, env)
-            except BaseException:  # noqa: BLE001 - nothing may return into the parent's code
-                os._exit(127)
-        _live_children.add(pid)
-        os.close(exec_tell)
-        os.read(exec_seen, 1)  # end of file: the child has exec'd (or died trying)
-        self.start = time.monotonic()
-        os.close(exec_seen)
-        os.close(slave)
-        self.pid = pid
-        self.master = master
-        self.eof = False
-        self.rusage = None
-        self.status = None
-        self.keypad_ss3 = False  # DECCKM as the program last set it: arrows as ESC O x
-        self.screen = Screen()
-
-    def _take(self, data):
-        self.screen.feed(data)
-        # DECCKM: the last of set/reset in the stream decides how a real terminal sends arrows.
-        on, off = data.rfind(b"\x1b[?1h"), data.rfind(b"\x1b[?1l")
-        if on != off:
-            self.keypad_ss3 = on > off
-
-    def _read_ready(self, timeout):
-        """Bytes that arrive within timeout seconds, with the time they were read; b"" if none."""
-        if self.eof:
-            return b"", None
-        ready, _, _ = select.select([self.master], [], [], max(timeout, 0))
-        if not ready:
-            return b"", None
-        try:
-            data = os.read(self.master, 65536)
-        except OSError as error:
-            if error.errno != errno.EIO:  # EIO: the slave side is closed, the child is gone
-                raise
-            data = b""
-        now = time.monotonic()
-        if not data:
-            self.eof = True
-            return b"", None
-        self._take(data)
-        return data, now
-
-    def burst(self, since, timeout=ANSWER_TIMEOUT):
-        """Reads until QUIET seconds pass after the last byte. Gives (bytes, first, last) with
-        times relative to since; first and last are None when nothing came within timeout."""
-        data = bytearray()
-        first = last = None
-        deadline = time.monotonic() + timeout
-        while not self.eof:
-            now = time.monotonic()
-            wait = (last + QUIET - now) if last is not None else (deadline - now)
-            if wait <= 0:
-                break
-            chunk, when = self._read_ready(wait)
-            if when is None:
-                continue  # silence or the end: the next round decides
-            if first is None:
-                first = when
-            last = when
-            data += chunk
-        def relative(moment):
-            return None if moment is None else moment - since
-
-        return bytes(data), relative(first), relative(last)
-
-    def send(self, key):
-        """Writes a key and reads its answer: (bytes, first, last), times from the write."""
-        os.write(self.master, key)
-        sent = time.monotonic()
-        return self.burst(sent)
-
-    def peak_kib(self):
-        """VmHWM: the peak resident set of the program's own memory since its exec. Unlike
-        ru_maxrss it leaves out the pages of this script that the forked child held until then."""
-        try:
-            with open(f"/proc/{self.pid}/status") as status:
-                for line in status:
-                    if line.startswith("VmHWM:"):
-                        return int(line.split()[1])
-        except (OSError, ValueError):
-            pass
-        return None
-
-    def down_key(self):
-        return b"\x1bOB" if self.keypad_ss3 else b"\x1b[B"
-
-    def finish(self, timeout=5.0):
-        """Waits for the child to exit on its own, draining the pty, and keeps its rusage."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            pid, status, usage = os.wait4(self.pid, os.WNOHANG)
-            if pid == self.pid:
-                _live_children.discard(self.pid)
-                self.status, self.rusage = status, usage
-                break
-            self._read_ready(0.02)
-        self.close()
-        return self.rusage is not None
-
-    def close(self):
-        if self.pid in _live_children:
-            _end_child(self.pid)
-        if self.master is not None:
-            os.close(self.master)
-            self.master = None
-
-
-# ---------------------------------------------------------------------------------------------
-# A small screen: enough of a terminal to know what the programs drew, and to count cells.
-
-# SGR numbers that turn an attribute on, and those that turn attributes off.
-_SGR_ON = {1: 1, 2: 2, 3: 4, 4: 8, 5: 16, 7: 32, 8: 64, 9: 128}
-_SGR_OFF = {21: 1, 22: 1 | 2, 23: 4, 24: 8, 25: 16, 27: 32, 28: 64, 29: 128}
-# The DEC special graphics set, as ncurses and slang draw lines after ESC ( 0.
-_DEC_GRAPHICS = dict(zip("`afgjklmnqtuvwx~", "◆▒°±┘┐┌└┼─├┤┴┬│·"))
-_DEFAULT_PEN = (None, None, 0)  # foreground, background, attribute bits
-
-
-class Screen:
-    """An 80x25 grid of cells (character, pen) fed with the programs' output. Knows cursor
-    moves, erases, scroll regions, REP, the line operations ncurses and slang use, SGR colours
-    and attributes, and the line-drawing set; enough to tell what changed on the screen."""
-
-    def __init__(self):
-        self.rows = [self._blank_row(_DEFAULT_PEN) for _ in range(HEIGHT)]
-        self.row = self.col = 0
-        self.top, self.bottom = 0, HEIGHT - 1
-        self.autowrap = True
-        self.pending_wrap = False
-        self.pen = _DEFAULT_PEN
-        self.graphics = False  # G0 holds the line-drawing set
-        self.last_char = " "
-        self.saved = (0, 0, _DEFAULT_PEN)
-        self.state = "text"
-        self.params = ""
-        self.utf8 = bytearray()
-        self.glyphs = 0  # printable characters received, REP repeats included
-
-    @staticmethod
-    def _blank_row(pen):
-        return [(" ", pen)] * WIDTH
-
-    def _erase_pen(self):
-        # xterm-256color has bce: an erased cell takes the background in force, nothing else.
-        return (None, self.pen[1], 0)
-
-    def text(self, row):
-        return "".join(ch for ch, _pen in self.rows[row])
-
-    def dump(self):
-        return "\n".join(self.text(r).rstrip() for r in range(HEIGHT))
-
-    def contains(self, words):
-        return any(words in self.text(r) for r in range(HEIGHT))
-
-    def snapshot(self):
-        return [row[:] for row in self.rows]
-
-    def changed_cells(self, before):
-        return sum(a != b for old, new in zip(before, self.rows) for a, b in zip(old, new))
-
-    def floor_bytes(self):
-        """The UTF-8 bytes of the 2000 characters shown: what drawing this picture on a
-        cleared terminal costs without a single escape sequence."""
-        return sum(len(ch.encode("utf-8")) for row in self.rows for ch, _pen in row)
-
-    def _scroll_up(self, n=1):
-        for _ in range(n):
-            del self.rows[self.top]
-            self.rows.insert(self.bottom, self._blank_row(self._erase_pen()))
-
-    def _scroll_down(self, n=1):
-        for _ in range(n):
-            del self.rows[self.bottom]
-            self.rows.insert(self.top, self._blank_row(self._erase_pen()))
-
-    def _line_feed(self):
-        if self.row == self.bottom:
-            self._scroll_up()
-        elif self.row < HEIGHT - 1:
-            self.row += 1
-
-    def _put(self, ch):
-        self.glyphs += 1
-        if self.graphics:
-            ch = _DEC_GRAPHICS.get(ch, ch)
-        if self.pending_wrap and self.autowrap:
-            self.col = 0
-            self._line_feed()
-        self.pending_wrap = False
-        self.rows[self.row][self.col] = (ch, self.pen)
-        self.last_char = ch
-        if self.col < WIDTH - 1:
-            self.col += 1
-        else:
-            self.pending_wrap = True
-
-    def feed(self, data):
-        for byte in data:
-            self._byte(byte)
-
-    def _byte(self, b):
-        if self.state == "esc":
-            self._escape(b)
-            return
-        if self.state == "csi":
-            if 0x40 <= b <= 0x7E:
-                self.state = "text"
-                self._csi(self.params, chr(b))
-            else:
-                self.params += chr(b)
-            return
-        if self.state == "osc":
-            if b in (0x07, 0x9C):
-                self.state = "text"
-            elif b == 0x1B:
-                self.state = "osc_esc"
-            return
-        if self.state == "osc_esc":
-            self.state = "text"
-            return
-        if self.state in ("g0", "g1"):
-            if self.state == "g0":
-                self.graphics = chr(b) == "0"
-            self.state = "text"
-            return
-        if b == 0x1B:
-            self.state = "esc"
-            self.utf8.clear()
-        elif b < 0x20 or b == 0x7F:
-            self._control(b)
-        elif b < 0x80:
-            self._put(chr(b))
-        else:
-            self.utf8.append(b)
-            lead = self.utf8[0]
-            need = 2 if lead < 0xE0 else 3 if lead < 0xF0 else 4
-            if len(self.utf8) >= need:
-                self._put(self.utf8.decode("utf-8", "replace"))
-                self.utf8.clear()
-
-    def _control(self, b):
-        if b == 0x0D:
-            self.col, self.pending_wrap = 0, False
-        elif b in (0x0A, 0x0B, 0x0C):
-            self._line_feed()
-        elif b == 0x08:
-            self.col, self.pending_wrap = max(0, self.col - 1), False
-        elif b == 0x09:
-            self.col = min(WIDTH - 1, (self.col // 8 + 1) * 8)
-
-    def _escape(self, b):
-        c = chr(b)
-        self.state = "text"
-        if c == "[":
-            self.state, self.params = "csi", ""
-        elif c == "]":
-            self.state = "osc"
-        elif c == "(":
-            self.state = "g0"
-        elif c in ")*+":
-            self.state = "g1"
-        elif c == "M":  # reverse index
-            if self.row == self.top:
-                self._scroll_down()
-            elif self.row > 0:
-                self.row -= 1
-        elif c == "D":
-            self._line_feed()
-        elif c == "E":
-            self.col = 0
-            self._line_feed()
-        elif c == "7":
-            self.saved = (self.row, self.col, self.pen)
-        elif c == "8":
-            self.row, self.col, self.pen = self.saved
-        elif c == "c":
-            glyphs = self.glyphs
-            self.__init__()
-            self.glyphs = glyphs
-
-    def _sgr(self, params):
-        fields = [int(p) if p.isdigit() else 0 for p in params.replace(":", ";").split(";")]
-        fg, bg, bits = self.pen
-        i = 0
-        while i < len(fields):
-            code = fields[i]
-            if code == 0:
-                fg, bg, bits = _DEFAULT_PEN
-            elif code in _SGR_ON:
-                bits |= _SGR_ON[code]
-            elif code in _SGR_OFF:
-                bits &= ~_SGR_OFF[code]
-            elif 30 <= code <= 37 or 90 <= code <= 97:
-                fg = code
-            elif code == 39:
-                fg = None
-            elif 40 <= code <= 47 or 100 <= code <= 107:
-                bg = code
-            elif code == 49:
-                bg = None
-            elif code in (38, 48) and i + 1 < len(fields):
-                width = 3 if fields[i + 1] == 5 else 5
-                colour = tuple(fields[i:i + width])
-                fg, bg = (colour, bg) if code == 38 else (fg, colour)
-                i += width - 1
-            i += 1
-        self.pen = (fg, bg, bits)
-
-    def _csi(self, params, final):
-        private = params[:1] in ("?", ">", "=")
-        fields = [int(p) if p.isdigit() else 0 for p in params.lstrip("?>=").split(";")]
-        n = fields[0] or 1
-        if final == "m" and not private:
-            self._sgr(params)
-            return
-        self.pending_wrap = False
-        if private:
-            if final in "hl" and 7 in fields:
-                self.autowrap = final == "h"
-            return
-        if final in "Hf":
-            row = fields[0] or 1
-            col = (fields[1] if len(fields) > 1 else 0) or 1
-            self.row, self.col = min(row, HEIGHT) - 1, min(col, WIDTH) - 1
-        elif final == "A":
-            self.row = max(0, self.row - n)
-        elif final in "Be":
-            self.row = min(HEIGHT - 1, self.row + n)
-        elif final in "Ca":
-            self.col = min(WIDTH - 1, self.col + n)
-        elif final == "D":
-            self.col = max(0, self.col - n)
-        elif final in "G`":
-            self.col = min(WIDTH, n) - 1
-        elif final == "d":
-            self.row = min(HEIGHT, n) - 1
-        elif final == "J":
-            blank = (" ", self._erase_pen())
-            mode = fields[0]
-            if mode == 0:
-                self.rows[self.row][self.col:] = [blank] * (WIDTH - self.col)
-                for r in range(self.row + 1, HEIGHT):
-                    self.rows[r] = [blank] * WIDTH
-            elif mode == 1:
-                self.rows[self.row][: self.col + 1] = [blank] * (self.col + 1)
-                for r in range(self.row):
-                    self.rows[r] = [blank] * WIDTH
-            else:
-                self.rows = [[blank] * WIDTH for _ in range(HEIGHT)]
-        elif final == "K":
-            blank = (" ", self._erase_pen())
-            mode = fields[0]
-            line = self.rows[self.row]
-            if mode == 0:
-                line[self.col:] = [blank] * (WIDTH - self.col)
-            elif mode == 1:
-                line[: self.col + 1] = [blank] * (self.col + 1)
-            else:
-                self.rows[self.row] = [blank] * WIDTH
-        elif final == "X":
-            end = min(WIDTH, self.col + n)
-            self.rows[self.row][self.col:end] = [(" ", self._erase_pen())] * (end - self.col)
-        elif final == "b":  # REP: the last glyph n more times
-            for _ in range(n):
-                self._put(self.last_char)
-        elif final == "r":
-            top = fields[0] or 1
-            bottom = (fields[1] if len(fields) > 1 else 0) or HEIGHT
-            self.top, self.bottom = top - 1, bottom - 1
-            self.row = self.col = 0
-        elif final == "S":
-            self._scroll_up(n)
-        elif final == "T":
-            self._scroll_down(n)
-        elif final in "LM" and self.top <= self.row <= self.bottom:
-            saved_top = self.top
-            self.top = self.row
-            if final == "L":
-                self._scroll_down(n)
-            else:
-                self._scroll_up(n)
-            self.top = saved_top
-        elif final == "P":
-            line = self.rows[self.row]
-            del line[self.col:self.col + n]
-            line.extend([(" ", self._erase_pen())] * (WIDTH - len(line)))
-        elif final == "@":
-            line = self.rows[self.row]
-            for _ in range(n):
-                line.insert(self.col, (" ", self._erase_pen()))
-            del line[WIDTH:]
-
-
-def glyph_count(data):
-    """Printable characters in a stream, outside escape sequences (REP counts once)."""
-    screen = Screen()
-    screen.feed(data)
-    return screen.glyphs
 
 
 # ---------------------------------------------------------------------------------------------
@@ -737,7 +268,7 @@ def run_grep(workdir, env, lines, samples):
 
 
 # ---------------------------------------------------------------------------------------------
-# Programs, installation, the table.
+# Programs, the anchors on PATH, the table.
 
 def child_env(home, extra=None):
     env = {
@@ -752,24 +283,14 @@ def child_env(home, extra=None):
     return env
 
 
-def ensure_anchors(names, install):
-    """The anchors found on PATH, installing the missing ones when allowed; notes for the rest."""
-    missing = [name for name in names if shutil.which(name) is None]
-    notes = []
-    if missing and install and os.geteuid() == 0:
-        packages = sorted({ANCHOR_PACKAGES[name] for name in missing})
-        command = ["apt-get", "install", "-y", "--no-install-recommends", *packages]
-        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-        if subprocess.run(command, env=env, stdout=subprocess.DEVNULL).returncode != 0:
-            subprocess.run(["apt-get", "update"], env=env, stdout=subprocess.DEVNULL)
-            subprocess.run(command, env=env, stdout=subprocess.DEVNULL)
-    elif missing and install:
-        notes.append("installing anchors needs root")
+def find_anchors(names):
+    """The anchors found on PATH, and a note for each one that is not: it is skipped. Nothing
+    is installed here; the note names the Debian package to install by hand."""
     found = []
+    notes = []
     for name in names:
         if shutil.which(name) is None:
-            how = "" if install else " (run as root with CI=true or --install to install it)"
-            notes.append(f"{name}: not installed, skipped{how}")
+            notes.append(f"{name}: not installed, skipped (Debian package {ANCHOR_PACKAGES[name]})")
         else:
             found.append(name)
     return found, notes
@@ -879,8 +400,6 @@ def main():
                         help="the catbrowse to measure (default: build/app/catbrowse)")
     parser.add_argument("--runs", type=int, default=7, help="sessions per program (default 7)")
     parser.add_argument("--only", choices=["catbrowse"], help="measure catbrowse alone")
-    parser.add_argument("--install", action="store_true",
-                        help="install missing anchors with apt-get (root only; also with CI set)")
     parser.add_argument("--output", help="also write the table to this file")
     args = parser.parse_args()
     if args.runs < 1:
@@ -892,14 +411,12 @@ def main():
                  "(cmake -S . -B build && cmake --build build) or pass --binary")
 
     for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        signal.signal(signum, _on_signal)
+        signal.signal(signum, on_signal)
 
-    ci = os.environ.get("CI", "").lower() not in ("", "0", "false", "no")
     notes = []
     anchors = []
     if args.only is None:
-        anchors, notes = ensure_anchors(["dialog", "whiptail", "less", "grep"],
-                                        args.install or ci)
+        anchors, notes = find_anchors(["dialog", "whiptail", "less", "grep"])
     if args.runs < 7:
         notes.append(f"{args.runs} run(s) only; medians want at least 7")
 
@@ -932,7 +449,7 @@ def main():
                 print(f"run {run + 1}/{args.runs}: {program}", file=sys.stderr)
                 scenarios[program](results[program])
     finally:
-        _end_all_children()
+        end_all_children()
         shutil.rmtree(workdir, ignore_errors=True)
 
     out = [f"catbrowse terminal benchmark, {time.strftime('%Y-%m-%d')}, {machine_line()}",

@@ -1,0 +1,204 @@
+"""bench/pty_session.py: one program on a pseudo-terminal of 80x25, keys in, timed output back.
+
+A Session forks and execs the program on the slave side of a fresh pty (a session of its own,
+the slave its controlling terminal and stdio, TIOCSWINSZ for the size), holds the master side,
+and starts its clock at the exec itself. It writes keys, reads the answers in bursts (a burst
+ends once QUIET seconds pass without a byte; its times are those of its first and last bytes,
+from time.monotonic()), feeds every byte to a vt_screen.Screen, follows DECCKM to send arrows
+as the program asked, and gives the memory figures: VmHWM from /proc/PID/status while the
+program runs, ru_maxrss from os.wait4 once it has exited.
+
+Every child is started here and ended by its pid (TERM, then KILL), at exit and on a signal
+too; nothing else is ever signalled. Standard library only.
+"""
+
+import atexit
+import errno
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import sys
+import termios
+import time
+
+from vt_screen import HEIGHT, WIDTH, Screen
+
+QUIET = 0.100  # seconds of silence that end a burst of output
+ANSWER_TIMEOUT = 5.0  # a key that gets no answer in this long is recorded as unanswered
+
+
+# ---------------------------------------------------------------------------------------------
+# Children: started in a session of their own on the pty, ended by pid only.
+
+_live_children = set()
+
+
+def _end_child(pid):
+    """Ends one child we started: TERM, a moment, then KILL. Reaps it either way."""
+    for sig, grace in ((signal.SIGTERM, 1.0), (signal.SIGKILL, 5.0)):
+        try:
+            os.kill(pid, sig)
+        except ProcessLookupError:
+            pass
+        deadline = time.monotonic() + grace
+        while time.monotonic() < deadline:
+            try:
+                done, _ = os.waitpid(pid, os.WNOHANG)
+            except ChildProcessError:
+                done = pid
+            if done == pid:
+                _live_children.discard(pid)
+                return
+            time.sleep(0.01)
+    _live_children.discard(pid)
+
+
+def end_all_children():
+    """Ends every child still running, each by its pid."""
+    for pid in list(_live_children):
+        _end_child(pid)
+
+
+atexit.register(end_all_children)
+
+
+def on_signal(signum, _frame):
+    """For SIGINT, SIGTERM and SIGHUP: ends the children, then this script."""
+    end_all_children()
+    sys.exit(128 + signum)
+
+
+class Session:
+    """One program on a fresh 80x25 pty: keys in, timed bursts of output back."""
+
+    def __init__(self, argv, cwd, env):
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", HEIGHT, WIDTH, 0, 0))
+        # The clock starts at the exec itself, not at the fork: a pipe that closes on exec
+        # tells the moment, so the cost of forking this script is not counted.
+        exec_seen, exec_tell = os.pipe2(os.O_CLOEXEC)
+        pid = os.fork()
+        if pid == 0:  # the child: the slave becomes its controlling terminal and stdio
+            try:
+                os.close(master)
+                os.close(exec_seen)
+                os.setsid()
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+                for fd in (0, 1, 2):
+                    os.dup2(slave, fd)
+                if slave > 2:
+                    os.close(slave)
+                os.chdir(cwd)
+                # Python ignores SIGPIPE; an ignored signal would stay ignored across exec.
+                signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+                os.execvpe(argv[0], argv, env)
+            except BaseException:  # noqa: BLE001 - nothing may return into the parent's code
+                os._exit(127)
+        _live_children.add(pid)
+        os.close(exec_tell)
+        os.read(exec_seen, 1)  # end of file: the child has exec'd (or died trying)
+        self.start = time.monotonic()
+        os.close(exec_seen)
+        os.close(slave)
+        self.pid = pid
+        self.master = master
+        self.eof = False
+        self.rusage = None
+        self.status = None
+        self.keypad_ss3 = False  # DECCKM as the program last set it: arrows as ESC O x
+        self.screen = Screen()
+
+    def _take(self, data):
+        self.screen.feed(data)
+        # DECCKM: the last of set/reset in the stream decides how a real terminal sends arrows.
+        on, off = data.rfind(b"\x1b[?1h"), data.rfind(b"\x1b[?1l")
+        if on != off:
+            self.keypad_ss3 = on > off
+
+    def _read_ready(self, timeout):
+        """Bytes that arrive within timeout seconds, with the time they were read; b"" if none."""
+        if self.eof:
+            return b"", None
+        ready, _, _ = select.select([self.master], [], [], max(timeout, 0))
+        if not ready:
+            return b"", None
+        try:
+            data = os.read(self.master, 65536)
+        except OSError as error:
+            if error.errno != errno.EIO:  # EIO: the slave side is closed, the child is gone
+                raise
+            data = b""
+        now = time.monotonic()
+        if not data:
+            self.eof = True
+            return b"", None
+        self._take(data)
+        return data, now
+
+    def burst(self, since, timeout=ANSWER_TIMEOUT):
+        """Reads until QUIET seconds pass after the last byte. Gives (bytes, first, last) with
+        times relative to since; first and last are None when nothing came within timeout."""
+        data = bytearray()
+        first = last = None
+        deadline = time.monotonic() + timeout
+        while not self.eof:
+            now = time.monotonic()
+            wait = (last + QUIET - now) if last is not None else (deadline - now)
+            if wait <= 0:
+                break
+            chunk, when = self._read_ready(wait)
+            if when is None:
+                continue  # silence or the end: the next round decides
+            if first is None:
+                first = when
+            last = when
+            data += chunk
+        def relative(moment):
+            return None if moment is None else moment - since
+
+        return bytes(data), relative(first), relative(last)
+
+    def send(self, key):
+        """Writes a key and reads its answer: (bytes, first, last), times from the write."""
+        os.write(self.master, key)
+        sent = time.monotonic()
+        return self.burst(sent)
+
+    def peak_kib(self):
+        """VmHWM: the peak resident set of the program's own memory since its exec. Unlike
+        ru_maxrss it leaves out the pages of this script that the forked child held until then."""
+        try:
+            with open(f"/proc/{self.pid}/status") as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1])
+        except (OSError, ValueError):
+            pass
+        return None
+
+    def down_key(self):
+        return b"\x1bOB" if self.keypad_ss3 else b"\x1b[B"
+
+    def finish(self, timeout=5.0):
+        """Waits for the child to exit on its own, draining the pty, and keeps its rusage."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            pid, status, usage = os.wait4(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                _live_children.discard(self.pid)
+                self.status, self.rusage = status, usage
+                break
+            self._read_ready(0.02)
+        self.close()
+        return self.rusage is not None
+
+    def close(self):
+        if self.pid in _live_children:
+            _end_child(self.pid)
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+
