@@ -60,6 +60,8 @@
 // plan that would not fit is not chosen.
 #include "platform/terminal/present.h"
 
+#include "platform/terminal/scroll_plan.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -174,11 +176,6 @@ int BackgroundOf(std::uint8_t attr) {
 }
 
 std::string_view GlyphOf(const Cell& cell) { return GlyphTable[cell.ch]; }
-
-// Blink is not shown, and 00h looks like 20h: such a change leaves the terminal as it is.
-bool LookSame(const Cell& a, const Cell& b) {
-    return (a.attr & 0x7F) == (b.attr & 0x7F) && GlyphOf(a) == GlyphOf(b);
-}
 
 bool HasColoursInForce(const Cell& cell) {
     return ForegroundOf(cell.attr) == terminal.foreground &&
@@ -495,61 +492,6 @@ void EraseTerminal(Output& out) {
 // ---------------------------------------------------------------------------------------------
 // Scrolling
 
-// A scroll step: the terminal's rows top..bottom move one row up, and a blank row enters at
-// the bottom, or one row down, and it enters at the top. top 0 is no scroll.
-struct ScrollPlan {
-    int top = 0;
-    int bottom = 0;
-    bool up = true;
-    friend bool operator==(const ScrollPlan&, const ScrollPlan&) = default;
-};
-
-// The cells of the part that fits where screen row `row` differs from what the terminal shows
-// on row `from`; counting stops once past limit.
-int CountDifferences(const ScreenCells& screen, int row, int from, int limit) {
-    int count = 0;
-    for (int column = 1; column <= terminal.width && count <= limit; ++column) {
-        const int index = CellIndex(column, row);
-        if (!LookSame(screen[index], terminal.cells[index + (from - row) * ScreenWidth])) ++count;
-    }
-    return count;
-}
-
-// The longest run of rows that the terminal shows one row further down (up: they are to move
-// up) or further up, each but for at most slack cells, and the row that enters beside it. Row
-// 1 is never the top of a band that moves up: its line would go into the scrollback.
-ScrollPlan FindBand(const ScreenCells& screen, bool up, int slack) {
-    const int first = 2;
-    const int last = up ? terminal.height - 1 : terminal.height;
-    const int offset = up ? 1 : -1;
-    ScrollPlan best;
-    int bestLength = 0;
-    int runStart = 0;
-    for (int row = first; row <= last + 1; ++row) {
-        if (row <= last && CountDifferences(screen, row, row + offset, slack) <= slack) {
-            if (runStart == 0) runStart = row;
-            continue;
-        }
-        if (runStart != 0 && row - runStart > bestLength) {
-            bestLength = row - runStart;
-            best = up ? ScrollPlan{runStart, row, true} : ScrollPlan{runStart - 1, row - 1, false};
-        }
-        runStart = 0;
-    }
-    return best;
-}
-
-// What the terminal does to its rows, done to the copy. The row that entered holds stale cells
-// until the repaint that follows.
-void ShiftCopy(const ScrollPlan& plan) {
-    const auto rowStart = [](int row) { return terminal.cells.begin() + CellIndex(1, row); };
-    if (plan.up) {
-        std::copy(rowStart(plan.top + 1), rowStart(plan.bottom + 1), rowStart(plan.top));
-    } else {
-        std::copy_backward(rowStart(plan.top), rowStart(plan.bottom), rowStart(plan.bottom + 1));
-    }
-}
-
 void ScrollRows(Output& out, const ScreenCells& screen, const ScrollPlan& plan) {
     HideCursorToMove(out);  // DECSTBM may take it home
     out.BeginSequence();
@@ -576,7 +518,7 @@ void ScrollRows(Output& out, const ScreenCells& screen, const ScrollPlan& plan) 
     }
     // Either leaves the cursor in (1, top): the left margin is column 1.
     out.Put(plan.up ? DeleteLineSequence : ReverseIndexSequence);
-    ShiftCopy(plan);
+    ShiftRows(terminal.cells, plan);
     PaintRow(out, screen, entering, true);
     out.Put(EndRegionSequence);
     terminal.inRegion = false;
@@ -646,7 +588,8 @@ UpdatePlan ChoosePlan(const ScreenCells& screen, const PresentCursor& cursor, in
         for (const bool up : {true, false}) {
             ScrollPlan tried;
             for (const int slack : {0, terminal.width / 4}) {
-                const ScrollPlan scroll = FindBand(screen, up, slack);
+                const ScrollPlan scroll =
+                    FindBand(screen, terminal.cells, terminal.width, terminal.height, up, slack);
                 if (scroll.top == 0 || scroll == tried) continue;
                 tried = scroll;
                 consider({scroll, false, byColours});
