@@ -12,17 +12,12 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_terminal import HEIGHT, WIDTH, TerminalTimeout, TmuxTerminal, pc_colour  # noqa: E402
+from fixture import (BINARY, HEIGHT, ITEM, MENU_ROW, OFFICE, TOPIC_ROW, WIDTH,  # noqa: E402
+                     dos, menu_shown)
+from tmux_terminal import TerminalTimeout, TmuxTerminal  # noqa: E402
 
-BINARY = os.environ.get("CATBROWSE_BINARY")
-BINARY = BINARY and os.path.abspath(BINARY)
-
-
-def dos(*lines):
-    """Lines as a DOS text file: every line ends in CR LF."""
-    return "".join(line + "\r\n" for line in lines).encode("latin-1")
-
-
+# The walk's own catalogue: three levels under Tools; under Plain, leaves without a '#' and one
+# whose topic file is missing.
 CATALOGUE = dos(
     "Office", "Tools", "Plain",
     "=010000", "Letters#office", "Invoices#office",
@@ -32,13 +27,10 @@ CATALOGUE = dos(
     "=030000", "Reused", "Again", "Gone#nofile",
     "=")
 TOPICS = {
-    "office.txt": dos("=1=", "Letters text", "=2=", "Invoices text", "="),
+    "office.txt": OFFICE,
     "edit.txt": dos("=1=", "Small text", "=2=", "Big text", "="),
     "arch.txt": dos("=1=", "Packer text", "=2=", "Unpacker text", "="),
 }
-
-MENU_ROW, TOPIC_ROW = 3, 2  # the first item row of a menu, the first text row of the viewer
-BAR, ITEM = (pc_colour(14), pc_colour(6)), (pc_colour(14), pc_colour(1))
 
 
 @unittest.skipUnless(BINARY, "set CATBROWSE_BINARY to the built catbrowse")
@@ -66,11 +58,7 @@ class Browser(unittest.TestCase):
         or the viewer whose first line is `topic`."""
         def shown():
             if menu is not None:
-                row = self.term.row_text(MENU_ROW, 11, 69).rstrip()
-                cells = self.term.capture_cells()
-                bars = [y for y in range(3, 21)
-                        if (cells[y - 1][12].fg, cells[y - 1][12].bg) == BAR]
-                return row == menu and bars == [MENU_ROW + bar - 1]
+                return menu_shown(self.term, menu, bar)
             return self.term.row_text(TOPIC_ROW, 4, 73).rstrip() == topic
         try:
             self.term.wait_until(shown, what="menu %r / topic %r" % (menu, topic))

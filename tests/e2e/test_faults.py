@@ -24,31 +24,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_terminal import (HEIGHT, WAIT_SECONDS, WIDTH, TerminalTimeout,  # noqa: E402
-                           TmuxTerminal, parse_capture, pc_colour)
-
-BINARY = os.environ.get("CATBROWSE_BINARY")
-BINARY = BINARY and os.path.abspath(BINARY)
-
-
-def dos(*lines):
-    """Lines as a DOS text file: every line ends in CR LF."""
-    return "".join(line + "\r\n" for line in lines).encode("latin-1")
-
-
-CATALOGUE = dos(
-    "Office", "Tools", "Errors", "Pipe",
-    "=010000", "Letters#office", "Invoices#office",
-    "=020000", "Editors",
-    "=020100", "Small editor#office",
-    "=030000", "Directory#tdir", "Unreadable#tlock", "Dangling#tdang", "Loop#tloop",
-    "No directory#nd/x", "File as directory#nf/x",
-    "=040000", "Open the pipe#tpipe",
-    "=")
-OFFICE = dos("=1=", "Letters text", "=2=", "Invoices text", "=")
-
-MENU_ROW = 3  # the first item row of a menu
-BAR = (pc_colour(14), pc_colour(6))
+from fixture import (BINARY, CATALOGUE, HEIGHT, OFFICE, SYSCALLS, WAIT_SECONDS,  # noqa: E402
+                     WIDTH, blocked_in, dos, end_if_running, menu_shown, proc_cpu_seconds,
+                     proc_state, queued_input, runs_binary)
+from tmux_terminal import TerminalTimeout, TmuxTerminal, parse_capture  # noqa: E402
 
 # The error items under top item 3, by position.
 DIRECTORY, UNREADABLE, DANGLING, LOOP, NO_DIRECTORY, FILE_AS_DIRECTORY = range(1, 7)
@@ -58,9 +37,6 @@ NOBODY = 65534
 # another user.
 AS_NOBODY = ("import os, sys; os.setgroups([]); os.setgid(%d); os.setuid(%d); "
              "os.execvp(sys.argv[1], sys.argv[1:])" % (NOBODY, NOBODY))
-
-# System call numbers, to tell where a blocked process waits.
-SYSCALLS = {"x86_64": {"openat": 257, "read": 0}, "aarch64": {"openat": 56, "read": 63}}
 
 # A job-control parent for the pane: it gives the terminal to the program's own process group
 # and never takes it back, so a stop leaves the terminal as the program handed it over. A
@@ -97,16 +73,6 @@ time.sleep(3600)
 
 # /proc readers ---------------------------------------------------------------------------
 
-def proc_state(pid):
-    """The state letter of /proc/PID/stat (S sleeping, T stopped, Z zombie), None if gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            text = f.read()
-    except (FileNotFoundError, ProcessLookupError):
-        return None
-    return text[text.rindex(")") + 2]
-
-
 def has_ended(pid):
     """Gone, or a zombie: tmux 3.3a under load at times leaves a pane's process unreaped."""
     try:
@@ -114,29 +80,6 @@ def has_ended(pid):
     except ProcessLookupError:
         return True
     return proc_state(pid) in ("Z", None)
-
-
-def runs_binary(pid):
-    try:
-        return os.path.realpath("/proc/%d/exe" % pid) == os.path.realpath(BINARY)
-    except OSError:
-        return False
-
-
-def end_if_running(pid):
-    if runs_binary(pid) and proc_state(pid) not in ("Z", None):
-        os.kill(pid, signal.SIGKILL)
-
-
-def blocked_in(pid, call):
-    """True while pid sleeps in system call `call`."""
-    number = SYSCALLS[platform.machine()][call]
-    try:
-        with open("/proc/%d/syscall" % pid) as f:
-            fields = f.read().split()
-    except OSError:
-        return False
-    return proc_state(pid) == "S" and fields and fields[0] == str(number)
 
 
 def pending_signals(pid):
@@ -211,16 +154,8 @@ class Faults(unittest.TestCase):
         except TerminalTimeout as timeout:
             self.fail(str(timeout))
 
-    def menu_shown(self, first, bar=1):
-        """The menu whose first item is `first` stands, with the bar on item `bar`."""
-        if self.term.row_text(MENU_ROW, 11, 69).rstrip() != first:
-            return False
-        cells = self.term.capture_cells()
-        bars = [y for y in range(3, 21) if (cells[y - 1][12].fg, cells[y - 1][12].bg) == BAR]
-        return bars == [MENU_ROW + bar - 1]
-
     def expect_menu(self, first, bar=1):
-        self.wait(lambda: self.menu_shown(first, bar), "menu %r, bar on %d" % (first, bar))
+        self.wait(lambda: menu_shown(self.term, first, bar), "menu %r, bar on %d" % (first, bar))
 
     def expect_screen(self, cells, what):
         self.wait(lambda: self.term.capture_cells() == cells, what)
@@ -416,9 +351,7 @@ class Faults(unittest.TestCase):
                         os.write(writer, data)
 
                         def consumed():
-                            waiting = fcntl.ioctl(writer, termios.FIONREAD, b"\0\0\0\0")
-                            return (struct.unpack("i", waiting)[0] == 0
-                                    and blocked_in(pid, "read"))
+                            return queued_input(writer) == 0 and blocked_in(pid, "read")
 
                         self.wait(consumed, "the program reading the pipe for more")
                     os.kill(pid, signal.SIGINT)
@@ -454,21 +387,17 @@ class Faults(unittest.TestCase):
         self.term.send_hex(keys)
         tty = os.open(self.term.display("#{pane_tty}"), os.O_RDONLY | os.O_NOCTTY)
         try:
-            def queued():
-                count = fcntl.ioctl(tty, termios.FIONREAD, b"\0\0\0\0")
-                return struct.unpack("i", count)[0]
-
-            held = self.term.wait_until(lambda: queued() >= 4095 and queued(),
+            held = self.term.wait_until(lambda: queued_input(tty) >= 4095 and queued_input(tty),
                                         what="the keys queued on the terminal")
         finally:
             os.close(tty)
         if held != 4095:
             self.skipTest("the line discipline holds %d bytes here, not 4095" % held)
         os.kill(pid, signal.SIGCONT)
-        self.wait(lambda: self.menu_shown("Big", bar=2) or read("status") is not None,
+        self.wait(lambda: menu_shown(self.term, "Big", bar=2) or read("status") is not None,
                   "the bar on item 2")
         self.assertIsNone(read("status"), "the program ended: Down was read as Escape")
-        self.assertTrue(self.menu_shown("Big", bar=2))
+        self.assertTrue(menu_shown(self.term, "Big", bar=2))
 
     # The end of the terminal -------------------------------------------------------------
 
@@ -623,13 +552,6 @@ def wait_with_usage(pid, timeout):
         if time.monotonic() > deadline:
             return None, None
         time.sleep(0.02)
-
-
-def proc_cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    utime, stime = int(fields[11]), int(fields[12])
-    return (utime + stime) / os.sysconf("SC_CLK_TCK")
 
 
 if __name__ == "__main__":

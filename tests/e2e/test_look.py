@@ -25,16 +25,12 @@ import tempfile
 import time
 import unittest
 
-BINARY = os.environ.get("CATBROWSE_BINARY")
-BINARY = BINARY and os.path.abspath(BINARY)
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fixture import BINARY, EXAMPLES, HEIGHT, WAIT_SECONDS, WIDTH  # noqa: E402
+
 TOOLS = ("xterm", "Xvfb", "xwd")
 MISSING = [tool for tool in TOOLS if shutil.which(tool) is None]
 
-# A wait ends as soon as what it waits for is there; this only matters on a loaded machine.
-WAIT_SECONDS = float(os.environ.get("CATBROWSE_E2E_WAIT", "20"))
-
-WIDTH, HEIGHT = 80, 25
 # A bitmap font, so every pixel is a cell's foreground or its background, never a blend. The
 # cell size is read from the window, so xterm's fallback font would do as well.
 FONT = "-misc-fixed-medium-r-normal--15-140-75-75-c-90-iso10646-1"

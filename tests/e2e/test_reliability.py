@@ -26,16 +26,14 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_terminal import HEIGHT, WAIT_SECONDS, WIDTH, TerminalTimeout, TmuxTerminal  # noqa: E402
-from test_faults import (BAR, BINARY, CATALOGUE, MENU_ROW, OFFICE, blocked_in, dos,  # noqa: E402
-                         end_if_running, proc_cpu_seconds, proc_state, runs_binary)
-from test_hostile import SANITIZED  # noqa: E402
+from fixture import (BINARY, CATALOGUE, HEIGHT, OFFICE, SANITIZED, SYSCALLS,  # noqa: E402
+                     WAIT_SECONDS, WIDTH, blocked_in, dos, end_if_running, menu_shown,
+                     proc_cpu_seconds, proc_state, queued_input, runs_binary)
+from tmux_terminal import TerminalTimeout, TmuxTerminal  # noqa: E402
 
 # A signal that ends the program acts at once, even on a terminal that takes nothing more:
 # this bound only leaves room for a loaded machine, and still catches a program that hangs.
 END_BOUND = 3.0
-
-WRITE_SYSCALL = {"x86_64": 1, "aarch64": 64}
 
 # What the take-over turns on, each with what hands it back: the cursor hidden and shown,
 # autowrap off and on, bracketed paste on and off.
@@ -59,17 +57,6 @@ def not_given_back(output):
             if output.rfind(taken) >= 0 and output.find(given, output.rfind(taken)) < 0]
 
 
-def blocked_writing(pid):
-    """True while pid sleeps in write(): its terminal takes nothing more."""
-    try:
-        with open("/proc/%d/syscall" % pid) as f:
-            fields = f.read().split()
-    except OSError:
-        return False
-    return (proc_state(pid) == "S" and bool(fields)
-            and fields[0] == str(WRITE_SYSCALL[platform.machine()]))
-
-
 def has_open(pid, path):
     """True while pid holds a descriptor on path."""
     try:
@@ -87,7 +74,7 @@ def has_open(pid, path):
 
 def in_load(pid, path):
     """True while pid waits to open path, or holds it open."""
-    opening = platform.machine() in WRITE_SYSCALL and blocked_in(pid, "openat")
+    opening = platform.machine() in SYSCALLS and blocked_in(pid, "openat")
     return opening or has_open(pid, path)
 
 
@@ -98,11 +85,6 @@ def bytes_read(pid):
             return int(dict(line.split(":", 1) for line in f)["rchar"])
     except (OSError, KeyError, ValueError):
         return 0
-
-
-def queued_input(fd):
-    """Bytes typed on a terminal and not yet read, through a descriptor on it."""
-    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
 
 
 def signal_name(number):
@@ -325,7 +307,7 @@ class PtyProgram:
                 except BlockingIOError:
                     pass
             time.sleep(0.01)
-            seen = seen + 1 if blocked_writing(self.pid) else 0
+            seen = seen + 1 if blocked_in(self.pid, "write") else 0
 
     def modes(self):
         return termios.tcgetattr(self.slave)
@@ -419,16 +401,8 @@ class Reliability(unittest.TestCase):
         except TerminalTimeout as gave_up:
             raise self.failureException(str(gave_up)) from None
 
-    def menu_shown(self, first, bar=1):
-        """The menu whose first item is `first` stands, with the bar on item `bar`."""
-        if self.term.row_text(MENU_ROW, 11, 69).rstrip() != first:
-            return False
-        cells = self.term.capture_cells()
-        bars = [y for y in range(3, 21) if (cells[y - 1][12].fg, cells[y - 1][12].bg) == BAR]
-        return bars == [MENU_ROW + bar - 1]
-
     def expect_menu(self, first, bar=1):
-        self.wait(lambda: self.menu_shown(first, bar), "menu %r, bar on %d" % (first, bar))
+        self.wait(lambda: menu_shown(self.term, first, bar), "menu %r, bar on %d" % (first, bar))
 
     def assert_modes(self, got, want, what):
         if got != want:
@@ -440,7 +414,7 @@ class Reliability(unittest.TestCase):
     # A terminal that stops reading ------------------------------------------------------------
 
     def test_a_terminal_that_stops_reading_holds_up_no_end_and_no_stop(self):
-        if platform.machine() not in WRITE_SYSCALL:
+        if platform.machine() not in SYSCALLS:
             self.skipTest("no system call numbers for %s" % platform.machine())
         self.write("office.txt", LONG_OFFICE)
         cases = [(signal.SIGTERM, "killed by SIGTERM"), (signal.SIGQUIT, "killed by SIGQUIT"),
@@ -463,7 +437,7 @@ class Reliability(unittest.TestCase):
                 except TerminalTimeout:
                     raise self.failureException(
                         "neither ended nor stopped %.0f s after %s, blocked writing: %s"
-                        % (END_BOUND, number.name, blocked_writing(program.pid))) from None
+                        % (END_BOUND, number.name, blocked_in(program.pid, "write"))) from None
                 elapsed = time.monotonic() - sent
                 self.assertEqual(status_text(status), wanted)
                 self.assertLess(elapsed, END_BOUND)
@@ -674,9 +648,9 @@ class Reliability(unittest.TestCase):
                     finally:
                         os.close(tty)
                 else:
-                    self.wait(served(lambda: self.menu_shown("Office")), "the top menu")
+                    self.wait(served(lambda: menu_shown(self.term, "Office")), "the top menu")
                     self.term.send_keys("x", "Enter")
-                self.wait(served(lambda: self.menu_shown("Letters")),
+                self.wait(served(lambda: menu_shown(self.term, "Letters")),
                           "the second-level menu of item 1")
                 self.assertNotIn("x", self.term.capture_text())
                 histories[ahead] = self.term.tmux("capture-pane", "-p", "-t", self.term.target,

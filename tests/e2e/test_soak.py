@@ -4,9 +4,9 @@ topic, scrolling each to its end and back, with keys that do nothing mixed in.
 
     CATBROWSE_BINARY=$PWD/build/app/catbrowse python3 tests/e2e/test_soak.py
 
-The walk is planned against a model of the program, so the screen at the end of every chunk of
-keys is known: each is compared with the terminal cell by cell. Memory and open files are
-sampled as it goes and must not grow.
+The walk is planned against a model of the program, whose screens are those of screen_model.py,
+so the screen at the end of every chunk of keys is known: each is compared with the terminal
+cell by cell. Memory and open files are sampled as it goes and must not grow.
 """
 
 import os
@@ -15,11 +15,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fixture import BINARY, EXAMPLES, SANITIZED, proc_status  # noqa: E402
+from screen_model import Menu, Viewer  # noqa: E402
 from tmux_terminal import TerminalTimeout, TmuxTerminal  # noqa: E402
-from test_hostile import (BINARY, HEIGHT, SANITIZED, WIDTH, Menu, Viewer,  # noqa: E402
-                          proc_status)
 
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 KEY_COUNT = 100_000
 CHUNK_KEYS = 500       # keys per tmux send-keys, each chunk ending on a whole key
 WARM_UP_CHUNKS = 8     # samples before this are not the baseline: code and data still fault in

@@ -15,9 +15,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_terminal import HEIGHT, WIDTH, TerminalTimeout, TmuxTerminal, pc_colour  # noqa: E402
-
-KEYSHOW = os.environ.get("CATBROWSE_KEYSHOW")
+from fixture import HEIGHT, KEYSHOW, WIDTH, pc_colour  # noqa: E402
+from tmux_terminal import TerminalTimeout, TmuxTerminal  # noqa: E402
 
 # keyshow's window, its rows, and the colours it is drawn in (PC numbers).
 LEFT, TOP, RIGHT, BOTTOM = 10, 5, 70, 15
@@ -125,7 +124,7 @@ class KeyshowTest(unittest.TestCase):
             self.fail_with_screen("%s: want rows %r, got %r" % (what, want, got))
         self.count += len(codes)
 
-    # (a) -------------------------------------------------------------------------------
+    # The first screen and the cursor ---------------------------------------------------
 
     def test_first_screen_is_backdrop_window_and_shadow_with_the_cursor_hidden(self):
         self.start_keyshow()
@@ -141,7 +140,7 @@ class KeyshowTest(unittest.TestCase):
         self.term.wait_until(lambda: self.term.cursor() == (12, 7, True),
                              what="the cursor shown at (12, 7)")
 
-    # (b) -------------------------------------------------------------------------------
+    # Keys ------------------------------------------------------------------------------
 
     def test_keys_arrive_as_pc_codes(self):
         # (what is sent, how: names or hex bytes in one write, the codes keyshow shows)
@@ -188,7 +187,7 @@ class KeyshowTest(unittest.TestCase):
         self.term.send_keys("Escape")
         self.expect_keys(["1B"], "a second lone Escape")
 
-    # (c) -------------------------------------------------------------------------------
+    # The ways out ----------------------------------------------------------------------
 
     def test_quit_leaves_a_blank_screen_and_exit_code_0(self):
         self.start_keyshow()
@@ -251,7 +250,7 @@ class KeyshowTest(unittest.TestCase):
                     self.fail("want the prompt %r before the cursor, got %r\n%s"
                               % (want, prompt(), timeout))
 
-    # (d) -------------------------------------------------------------------------------
+    # Bytes a terminal would obey -------------------------------------------------------
 
     def test_hostile_bytes_show_as_glyphs_and_steer_nothing(self):
         self.start_keyshow()
@@ -274,7 +273,7 @@ class KeyshowTest(unittest.TestCase):
         self.assertEqual([(c.fg, c.bg) for c in cells[HOSTILE_ROW - 1][11:11 + len(want)]],
                          [(pc_colour(YELLOW), pc_colour(BLUE))] * len(want))
 
-    # (e) -------------------------------------------------------------------------------
+    # The bell --------------------------------------------------------------------------
 
     def test_bell_reaches_the_terminal(self):
         self.start_keyshow()
@@ -285,7 +284,7 @@ class KeyshowTest(unittest.TestCase):
         self.expect_keys(["42"])
         self.term.wait_until(self.term.bell_flag, what="tmux's bell flag")
 
-    # (f) -------------------------------------------------------------------------------
+    # Redirected standard output --------------------------------------------------------
 
     def test_redirected_output_gets_only_the_error_line(self):
         cases = [("F10", 0, b""), ("E", 162, (ERROR_LINE + "\r\n").encode())]

@@ -2,7 +2,8 @@
 tmux server of our own, reached through a private socket in a temporary directory.
 
 The developer's tmux server is never touched: every command names our socket, and cleanup
-kills that server alone. Standard library only.
+kills that server alone. Standard library only; the screen's size and how long a wait holds
+out come from fixture.py.
 
     with TmuxTerminal() as term:
         term.run(binary, cwd=fixture)
@@ -12,6 +13,7 @@ kills that server alone. Standard library only.
 
 Colours are ANSI numbers as tmux holds them: 0-7 for SGR 30-37/40-47, 8-15 for 90-97/100-107,
 16-255 for 38;5;n, an (r, g, b) tuple for 38;2, None for the terminal's default.
+fixture.pc_colour gives the number each of catbrowse's PC colours becomes.
 """
 
 import collections
@@ -24,30 +26,7 @@ import subprocess
 import tempfile
 import time
 
-WIDTH = 80
-HEIGHT = 25
-
-# How long a wait holds out before it gives up. A wait ends as soon as what it waits for is
-# there, so this only matters on a loaded machine (a sanitizer build beside the other tests).
-WAIT_SECONDS = float(os.environ.get("CATBROWSE_E2E_WAIT", "20"))
-
-# The 256-colour index catbrowse sends for each PC colour 0-15 (TERM in tmux names no terminal
-# of 16 colours): black, blue, green, cyan, red, magenta, brown, light grey, then the bright ones.
-_PC_TO_INDEX = (16, 19, 34, 37, 124, 127, 94, 248, 240, 63, 83, 87, 203, 207, 227, 231)
-
-
-def pc_colour(colour):
-    """The colour number tmux shows for PC colour 0-15 (14 yellow -> 227)."""
-    return _PC_TO_INDEX[colour & 15]
-
-
-def pc_colours(attr):
-    """(fg, bg) as tmux shows them for a PC attribute byte: 07h, light grey on black, is the
-    terminal's own default colours, (None, None)."""
-    if attr & 0x7F == 0x07:
-        return None, None
-    return pc_colour(attr & 15), pc_colour(attr >> 4 & 7)
-
+from fixture import HEIGHT, WAIT_SECONDS, WIDTH
 
 Cell = collections.namedtuple("Cell", "char fg bg attrs")
 
@@ -286,9 +265,6 @@ class TmuxTerminal:
         """Keys by tmux name: Up, PPage, F1, C-s, Escape, 'x'..."""
         self.tmux("send-keys", "-t", self.target, *names)
 
-    def send_text(self, text):
-        self.tmux("send-keys", "-t", self.target, "-l", text)
-
     def send_hex(self, data):
         """Raw bytes, in one write to the pane: b"\\x1bOA", or a string "1b 4f 41"."""
         if isinstance(data, (bytes, bytearray)):
@@ -348,10 +324,6 @@ class TmuxTerminal:
         value = self.display("#{pane_dead_status}")
         return int(value) if value else None
 
-    def pane_dead_signal(self):
-        value = self.display("#{pane_dead_signal}")
-        return int(value) if value else None
-
     def pane_pid(self):
         return int(self.display("#{pane_pid}"))
 
@@ -366,10 +338,6 @@ class TmuxTerminal:
 
     def bell_flag(self):
         return self.display("#{window_bell_flag}") == "1"
-
-    def clear_bell_flag(self):
-        """Selecting the window takes its alert flags away."""
-        self.tmux("select-window", "-t", self.target)
 
     # Waiting ---------------------------------------------------------------------------
 
