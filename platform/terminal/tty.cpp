@@ -39,53 +39,55 @@
 namespace platform {
 
 namespace {
-int ttyFd = -1;
-int ttyFlags = 0;  // the descriptor's status flags as opened: blocking
-termios savedModes;
-termios quietModes;  // before the take-over: the user's, with no echo or line editing
-termios rawModes;
-termios breakModes;  // raw, with the interrupt character live
-bool signalsReady = false;
-bool takenOver = false;
-bool lost = false;      // the terminal hung up or failed: nothing more is written to it
-bool released = false;  // handed back for good
 
 // How long a way out waits for the terminal to take its last bytes.
 constexpr int EndWriteMs = 1000;
 
-// Bytes already in the input queue at start-up went through the user's cooked modes, which
-// turn CR into LF: that many bytes read first take an LF for Enter.
-int cookedInput = 0;
-
-// What the terminal is owed on the way out; handlers read and clear these too.
-volatile sig_atomic_t modesOwed = 0;
-volatile sig_atomic_t restoreStringOwed = 0;
-
-volatile sig_atomic_t resizePending = 0;
-volatile sig_atomic_t resumePending = 0;
-volatile sig_atomic_t breakLive = 0;      // a load is under way: a break ends the program
-volatile sig_atomic_t breakDisabled = 0;  // a break ends the program only during a load
-volatile sig_atomic_t fileOperation = 0;  // a file is being opened or read right now
-
-ConsoleImage* console = nullptr;  // what the terminal shows, once a key read has named it
-void (*endHook)(int code) = nullptr;
-int wakeRead = -1;
-int wakeWrite = -1;
-
-KeyDecoder decoder;
-std::array<std::uint8_t, 4096> input;
-std::size_t inputNext = 0;
-std::size_t inputEnd = 0;
-long silenceMark = 0;  // when the decoder was last told about time: bytes read, or a silence
-
-// What goes out with the next update besides the cells: the take-over sequence after a
-// take-over or a resume, and once, before the first paint, the push of the user's rows into
-// the scrollback.
-bool takeOverOwed = false;
-bool scrollbackPushOwed = false;
-int terminalRows = 0;                     // as the terminal last reported them; 0 when it did not
 constexpr std::size_t TakeOverRoom = 64;  // TakeOverSequence, with room to spare
-std::array<char, TakeOverRoom + MaxScrollbackPushBytes + MaxUpdateBytes> update;
+
+// Everything a signal handler reads or writes. The flags are sig_atomic_t; the rest is set
+// before any handler that reads it is installed, or before the terminal is opened, and only
+// the main path changes it, with signals blocked on the way out.
+struct SignalShared {
+    int fd = -1;             // /dev/tty, once opened: handlers write and restore modes here
+    int flags = 0;           // its status flags as opened, blocking: a resume puts them back
+    termios savedModes{};    // the user's modes, restored on every way out
+    termios quietModes{};    // before the take-over: the user's, without echo or editing
+    bool takenOver = false;  // after the take-over a resume is the key loop's to finish
+    int wakeWrite = -1;      // the pipe's end a handler writes to, waking the key wait
+    void (*endHook)(int) = nullptr;       // tests: called with the exit code instead of the exit
+    volatile sig_atomic_t modesOwed = 0;  // the saved modes are still to be restored
+    volatile sig_atomic_t restoreStringOwed = 0;  // the restore string is still to be written
+    volatile sig_atomic_t resizePending = 0;      // SIGWINCH came: read the size again
+    volatile sig_atomic_t resumePending = 0;      // SIGCONT came: take the terminal again
+    volatile sig_atomic_t breakLive = 0;          // a load is under way: a break ends it, 255
+    volatile sig_atomic_t breakDisabled = 0;      // a break ends the program only during a load
+    volatile sig_atomic_t fileOperation = 0;      // a file is being opened or read right now
+};
+SignalShared shared;
+
+// The rest of the terminal, which only the main path touches.
+struct TerminalState {
+    termios rawModes{};         // after the take-over, while waiting for a key
+    termios breakModes{};       // raw, with the interrupt character live, during a load
+    bool signalsReady = false;  // the handlers are installed
+    bool lost = false;          // hung up or failed: nothing more is written to it
+    bool released = false;      // handed back for good
+    int cookedInput = 0;        // bytes queued at start-up through the user's cooked modes,
+                                // which turn CR into LF: that many read first take LF as Enter
+    int wakeRead = -1;          // the pipe's end the key wait polls
+    ConsoleImage* console = nullptr;         // what the terminal shows, once named
+    KeyDecoder decoder;                      // the keys of the bytes read so far
+    std::array<std::uint8_t, 4096> input{};  // bytes read and not yet decoded
+    std::size_t inputNext = 0;
+    std::size_t inputEnd = 0;
+    long silenceMark = 0;             // when the decoder last heard of time: bytes, or a silence
+    bool takeOverOwed = false;        // the take-over sequence goes out with the next update
+    bool scrollbackPushOwed = false;  // once, before the first paint: the user's rows pushed
+    int rows = 0;                     // as the terminal last reported them; 0 when it did not
+    std::array<char, TakeOverRoom + MaxScrollbackPushBytes + MaxUpdateBytes> update{};
+};
+TerminalState tty;
 
 long NowMs() {
     timespec now;
@@ -96,39 +98,39 @@ long NowMs() {
 // Never blocks: when the terminal takes not all of it, what is queued for it is dropped and
 // the restore string goes in its place. Async-signal-safe.
 void WriteRestoreString() {
-    fcntl(ttyFd, F_SETFL, ttyFlags | O_NONBLOCK);
+    fcntl(shared.fd, F_SETFL, shared.flags | O_NONBLOCK);
     const auto size = static_cast<ssize_t>(RestoreSequence.size());
-    if (write(ttyFd, RestoreSequence.data(), RestoreSequence.size()) != size) {
-        tcflush(ttyFd, TCOFLUSH);
+    if (write(shared.fd, RestoreSequence.data(), RestoreSequence.size()) != size) {
+        tcflush(shared.fd, TCOFLUSH);
         [[maybe_unused]] const ssize_t ignored =
-            write(ttyFd, RestoreSequence.data(), RestoreSequence.size());
+            write(shared.fd, RestoreSequence.data(), RestoreSequence.size());
     }
 }
 
 // Async-signal-safe: fcntl, write, tcflush, tcsetattr and nothing else. Each part is owed
 // until it is done.
 void GiveBackModes() {
-    if (restoreStringOwed) {
+    if (shared.restoreStringOwed) {
         WriteRestoreString();
-        restoreStringOwed = 0;
+        shared.restoreStringOwed = 0;
     }
-    if (modesOwed) {
-        tcsetattr(ttyFd, TCSANOW, &savedModes);
-        modesOwed = 0;
+    if (shared.modesOwed) {
+        tcsetattr(shared.fd, TCSANOW, &shared.savedModes);
+        shared.modesOwed = 0;
     }
 }
 
 void Wake() {
-    if (wakeWrite < 0) return;
+    if (shared.wakeWrite < 0) return;
     const int savedErrno = errno;
-    [[maybe_unused]] const ssize_t ignored = write(wakeWrite, "", 1);
+    [[maybe_unused]] const ssize_t ignored = write(shared.wakeWrite, "", 1);
     errno = savedErrno;
 }
 
 void OnBreak(int) {
     // With the break key on, and always while a load is under way, a break ends the program
     // at once, without a message. Otherwise it does nothing.
-    if (!breakDisabled || fileOperation || breakLive) {
+    if (!shared.breakDisabled || shared.fileOperation || shared.breakLive) {
         GiveBackModes();
         _exit(255);
     }
@@ -174,24 +176,24 @@ void OnStop(int) {
     Install(SIGTSTP, OnStop, SA_RESTART);
     // The restore may have left the terminal's descriptor non-blocking; the key loop takes the
     // terminal again, and until then the modes are the quiet ones of before the take-over.
-    fcntl(ttyFd, F_SETFL, ttyFlags);
-    if (!takenOver) {
-        modesOwed = 1;
-        tcsetattr(ttyFd, TCSANOW, &quietModes);
+    fcntl(shared.fd, F_SETFL, shared.flags);
+    if (!shared.takenOver) {
+        shared.modesOwed = 1;
+        tcsetattr(shared.fd, TCSANOW, &shared.quietModes);
     }
-    resumePending = 1;
+    shared.resumePending = 1;
     Wake();
     errno = savedErrno;
 }
 
 // Also after a SIGSTOP, which no handler sees.
 void OnContinue(int) {
-    resumePending = 1;
+    shared.resumePending = 1;
     Wake();
 }
 
 void OnResize(int) {
-    resizePending = 1;
+    shared.resizePending = 1;
     Wake();
 }
 
@@ -206,8 +208,8 @@ long NowMsSince(long start) { return NowMs() - start; }
 // Writes to the terminal for at most ms milliseconds in all, its descriptor non-blocking from
 // here on; false when it took not all of it.
 bool WriteWithin(const char* bytes, std::size_t length, int ms) {
-    const int fd = ttyFd;
-    fcntl(fd, F_SETFL, ttyFlags | O_NONBLOCK);
+    const int fd = shared.fd;
+    fcntl(fd, F_SETFL, shared.flags | O_NONBLOCK);
     const long start = NowMs();
     while (length > 0) {
         const ssize_t written = write(fd, bytes, length);
@@ -229,37 +231,38 @@ bool WriteWithin(const char* bytes, std::size_t length, int ms) {
 // when they are owed, then the cells. Gives its length.
 std::size_t RenderUpdate() {
     std::size_t length = 0;
-    if (console == nullptr) return 0;
-    if (takeOverOwed) {
-        takeOverOwed = false;
-        std::copy(TakeOverSequence.begin(), TakeOverSequence.end(), update.data());
+    if (tty.console == nullptr) return 0;
+    if (tty.takeOverOwed) {
+        tty.takeOverOwed = false;
+        std::copy(TakeOverSequence.begin(), TakeOverSequence.end(), tty.update.data());
         length = TakeOverSequence.size();
     }
-    if (scrollbackPushOwed) {
-        scrollbackPushOwed = false;
-        const int rows = terminalRows > 0 ? terminalRows : ScreenHeight;
-        length += PushIntoScrollback(rows, update.data() + length, update.size() - length);
+    if (tty.scrollbackPushOwed) {
+        tty.scrollbackPushOwed = false;
+        const int rows = tty.rows > 0 ? tty.rows : ScreenHeight;
+        length += PushIntoScrollback(rows, tty.update.data() + length, tty.update.size() - length);
     }
-    const PresentCursor cursor = {console->cursorColumn, console->cursorRow, console->cursorHidden};
-    length += RenderChanges(console->cells, cursor, console->bells, update.data() + length,
-                            update.size() - length);
-    console->bells = 0;
+    const PresentCursor cursor = {tty.console->cursorColumn, tty.console->cursorRow,
+                                  tty.console->cursorHidden};
+    length += RenderChanges(tty.console->cells, cursor, tty.console->bells,
+                            tty.update.data() + length, tty.update.size() - length);
+    tty.console->bells = 0;
     return length;
 }
 
 [[noreturn]] void EndWith(int code) {
-    if (endHook != nullptr) endHook(code);
+    if (shared.endHook != nullptr) shared.endHook(code);
     std::exit(code);
 }
 
 [[noreturn]] void LoseTerminal() {
-    lost = true;
+    tty.lost = true;
     EndProgram(255);
 }
 
 void WriteTerminal(const char* bytes, std::size_t length) {
     while (length > 0) {
-        const ssize_t written = write(ttyFd, bytes, length);
+        const ssize_t written = write(shared.fd, bytes, length);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) LoseTerminal();
         bytes += written;
@@ -270,20 +273,20 @@ void WriteTerminal(const char* bytes, std::size_t length) {
 void ReadSize() {
     winsize size;
     std::memset(&size, 0, sizeof size);
-    if (ioctl(ttyFd, TIOCGWINSZ, &size) != 0) size.ws_col = size.ws_row = 0;
-    terminalRows = size.ws_col > 0 ? size.ws_row : 0;
+    if (ioctl(shared.fd, TIOCGWINSZ, &size) != 0) size.ws_col = size.ws_row = 0;
+    tty.rows = size.ws_col > 0 ? size.ws_row : 0;
     SetTerminalSize(size.ws_col, size.ws_row);
     ForgetTerminal();
 }
 
 void EnterRawMode() {
-    fcntl(ttyFd, F_SETFL, ttyFlags);
-    modesOwed = 1;
+    fcntl(shared.fd, F_SETFL, shared.flags);
+    shared.modesOwed = 1;
     // TCSANOW: keys typed before the program was ready stay in the queue.
-    if (tcsetattr(ttyFd, TCSANOW, &rawModes) != 0) LoseTerminal();
-    breakLive = 0;
-    restoreStringOwed = 1;
-    takeOverOwed = true;
+    if (tcsetattr(shared.fd, TCSANOW, &tty.rawModes) != 0) LoseTerminal();
+    shared.breakLive = 0;
+    shared.restoreStringOwed = 1;
+    tty.takeOverOwed = true;
 }
 
 // The terminal, opened for good: no descriptor left is error 4, no terminal at all 152.
@@ -291,12 +294,12 @@ void EnterRawMode() {
 void OpenTerminal(bool mandatory) {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     int systemError = errno;
-    if (fd >= 0 && tcgetattr(fd, &savedModes) != 0) {
+    if (fd >= 0 && tcgetattr(fd, &shared.savedModes) != 0) {
         systemError = errno;
         close(fd);
     } else if (fd >= 0) {
-        ttyFd = fd;
-        ttyFlags = fcntl(fd, F_GETFL);
+        shared.fd = fd;
+        shared.flags = fcntl(fd, F_GETFL);
         return;
     }
     if (systemError == EMFILE || systemError == ENFILE) {
@@ -309,56 +312,58 @@ void OpenTerminal(bool mandatory) {
 // bytes that the user's modes took in already are counted first.
 void QuietTerminal() {
     OpenTerminal(false);
-    if (ttyFd < 0) return;
+    if (shared.fd < 0) return;
     int queued = 0;
-    if (ioctl(ttyFd, FIONREAD, &queued) == 0 && queued > 0) cookedInput = queued;
-    quietModes = savedModes;
-    quietModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-    quietModes.c_lflag |= NOFLSH;  // a break the program ignores must not drop typed-ahead keys
-    quietModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    quietModes.c_cc[VMIN] = 1;  // a read gives what is there as soon as one byte is: poll waits
-    quietModes.c_cc[VTIME] = 0;
-    modesOwed = 1;
-    tcsetattr(ttyFd, TCSANOW, &quietModes);
+    if (ioctl(shared.fd, FIONREAD, &queued) == 0 && queued > 0) tty.cookedInput = queued;
+    shared.quietModes = shared.savedModes;
+    shared.quietModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    shared.quietModes.c_lflag |=
+        NOFLSH;  // a break the program ignores must not drop typed-ahead keys
+    shared.quietModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    shared.quietModes.c_cc[VMIN] =
+        1;  // a read gives what is there as soon as one byte is: poll waits
+    shared.quietModes.c_cc[VTIME] = 0;
+    shared.modesOwed = 1;
+    tcsetattr(shared.fd, TCSANOW, &shared.quietModes);
 }
 
 void TakeOver() {
-    if (takenOver) return;
-    StartTerminal(*console, true);
-    if (ttyFd < 0) OpenTerminal(true);
-    rawModes = savedModes;
-    cfmakeraw(&rawModes);     // no echo, no line editing, no signals from keys, no CR/NL changes
-    rawModes.c_cc[VMIN] = 1;  // a read gives what is there as soon as one byte is: poll waits
-    rawModes.c_cc[VTIME] = 0;
+    if (shared.takenOver) return;
+    StartTerminal(*tty.console, true);
+    if (shared.fd < 0) OpenTerminal(true);
+    tty.rawModes = shared.savedModes;
+    cfmakeraw(&tty.rawModes);  // no echo, no line editing, no signals from keys, no CR/NL changes
+    tty.rawModes.c_cc[VMIN] = 1;  // a read gives what is there as soon as one byte is: poll waits
+    tty.rawModes.c_cc[VTIME] = 0;
     // During a load only the interrupt character acts; it drops no queued keys or output.
-    breakModes = rawModes;
-    breakModes.c_lflag |= ISIG | NOFLSH;
-    breakModes.c_cc[VQUIT] = _POSIX_VDISABLE;
-    breakModes.c_cc[VSUSP] = _POSIX_VDISABLE;
-    takenOver = true;
+    tty.breakModes = tty.rawModes;
+    tty.breakModes.c_lflag |= ISIG | NOFLSH;
+    tty.breakModes.c_cc[VQUIT] = _POSIX_VDISABLE;
+    tty.breakModes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    shared.takenOver = true;
     EnterRawMode();
     // TERM says only what the terminal can show; the colours themselves are fixed.
     const char* term = std::getenv("TERM");
     SetColourRange(ChooseColourRange(term != nullptr ? term : ""));
     ReadSize();
-    scrollbackPushOwed = true;
-    silenceMark = NowMs();
+    tty.scrollbackPushOwed = true;
+    tty.silenceMark = NowMs();
 }
 
 void TakePendingEvents() {
-    if (resumePending) {
-        resumePending = 0;
+    if (shared.resumePending) {
+        shared.resumePending = 0;
         EnterRawMode();
-        resizePending = 1;
+        shared.resizePending = 1;
     }
-    if (resizePending) {
-        resizePending = 0;
+    if (shared.resizePending) {
+        shared.resizePending = 0;
         ReadSize();
     }
 }
 
 bool InputWaiting() {
-    pollfd ready = {ttyFd, POLLIN, 0};
+    pollfd ready = {shared.fd, POLLIN, 0};
     return poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
 }
 
@@ -370,7 +375,7 @@ int CopyKeys(const DecodedKeys& keys, std::uint8_t* codes, int capacity) {
 
 void DrainWakePipe() {
     char sink[64];
-    while (read(wakeRead, sink, sizeof sink) > 0) {
+    while (read(tty.wakeRead, sink, sizeof sink) > 0) {
     }
 }
 
@@ -385,60 +390,61 @@ constexpr int FatalSignals[] = {
 // Until the next key read, a break ends the program with 255, so that a load that never ends
 // can be left.
 void LetBreakEndLoad() {
-    if (breakLive) return;
-    breakLive = 1;
-    if (takenOver && !lost && !released) tcsetattr(ttyFd, TCSANOW, &breakModes);
+    if (shared.breakLive) return;
+    shared.breakLive = 1;
+    if (shared.takenOver && !tty.lost && !tty.released)
+        tcsetattr(shared.fd, TCSANOW, &tty.breakModes);
 }
 
 void FlushTerminal() {
-    if (!takenOver || lost || released) return;
+    if (!shared.takenOver || tty.lost || tty.released) return;
     const std::size_t length = RenderUpdate();
-    if (length > 0) WriteTerminal(update.data(), length);
+    if (length > 0) WriteTerminal(tty.update.data(), length);
 }
 
 // Hands the terminal back as it was found, each part at most once; safe to call twice, and
 // before any take-over.
 void RestoreTerminal() {
-    if (ttyFd < 0) return;
+    if (shared.fd < 0) return;
     BlockSignals();
-    released = true;
-    if (restoreStringOwed) {
+    tty.released = true;
+    if (shared.restoreStringOwed) {
         if (!WriteWithin(RestoreSequence.data(), RestoreSequence.size(), EndWriteMs)) {
             WriteRestoreString();
         }
-        restoreStringOwed = 0;
+        shared.restoreStringOwed = 0;
     }
-    if (modesOwed) {
-        tcsetattr(ttyFd, TCSANOW, &savedModes);
-        modesOwed = 0;
+    if (shared.modesOwed) {
+        tcsetattr(shared.fd, TCSANOW, &shared.savedModes);
+        shared.modesOwed = 0;
     }
 }
 
 void FinishTerminal() {
-    if (!takenOver || lost || released) return RestoreTerminal();
+    if (!shared.takenOver || tty.lost || tty.released) return RestoreTerminal();
     BlockSignals();
     const std::size_t length = RenderUpdate();
-    if (length > 0 && !WriteWithin(update.data(), length, EndWriteMs)) lost = true;
+    if (length > 0 && !WriteWithin(tty.update.data(), length, EndWriteMs)) tty.lost = true;
     RestoreTerminal();
 }
 
 void PrepareErrorLine() {
-    if (!takenOver || lost || released) return;
+    if (!shared.takenOver || tty.lost || tty.released) return;
     BlockSignals();
     std::size_t length = RenderUpdate();
     // The line goes where the console cursor stands, as it would on the console.
-    const PresentCursor cursor = {console->cursorColumn, console->cursorRow, false};
-    length += RenderChanges(console->cells, cursor, 0, update.data() + length,
-                            update.size() - length - RestoreSequence.size());
+    const PresentCursor cursor = {tty.console->cursorColumn, tty.console->cursorRow, false};
+    length += RenderChanges(tty.console->cells, cursor, 0, tty.update.data() + length,
+                            tty.update.size() - length - RestoreSequence.size());
     // Autowrap back on, so a line that starts late in a row goes on in the next one.
-    if (restoreStringOwed) {
-        std::copy(RestoreSequence.begin(), RestoreSequence.end(), update.data() + length);
+    if (shared.restoreStringOwed) {
+        std::copy(RestoreSequence.begin(), RestoreSequence.end(), tty.update.data() + length);
         length += RestoreSequence.size();
     }
-    if (WriteWithin(update.data(), length, EndWriteMs)) {
-        restoreStringOwed = 0;
+    if (WriteWithin(tty.update.data(), length, EndWriteMs)) {
+        shared.restoreStringOwed = 0;
     } else {
-        lost = true;
+        tty.lost = true;
     }
 }
 
@@ -462,13 +468,13 @@ void WriteErrorLine(const char* line, int length) {
 }  // namespace
 
 void StartTerminal(ConsoleImage& shown, bool quietInput) {
-    console = &shown;
-    if (signalsReady) return;
-    signalsReady = true;
+    tty.console = &shown;
+    if (tty.signalsReady) return;
+    tty.signalsReady = true;
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) == 0) {
-        wakeRead = pipeEnds[0];
-        wakeWrite = pipeEnds[1];
+        tty.wakeRead = pipeEnds[0];
+        shared.wakeWrite = pipeEnds[1];
     }
     Install(SIGINT, OnBreak, SA_RESTART);
     Install(SIGHUP, OnHangup, 0);
@@ -483,41 +489,41 @@ void StartTerminal(ConsoleImage& shown, bool quietInput) {
     if (quietInput) QuietTerminal();
 }
 
-void DisableBreak() { breakDisabled = 1; }
+void DisableBreak() { shared.breakDisabled = 1; }
 
 void BeginFileOperation() {
-    fileOperation = 1;
+    shared.fileOperation = 1;
     LetBreakEndLoad();
 }
 
-void EndFileOperation() { fileOperation = 0; }
+void EndFileOperation() { shared.fileOperation = 0; }
 
-void SetEndHook(void (*hook)(int code)) { endHook = hook; }
+void SetEndHook(void (*hook)(int code)) { shared.endHook = hook; }
 
 int ReadTerminalKeys(ConsoleImage& shown, std::uint8_t* codes, int capacity) {
-    console = &shown;
+    tty.console = &shown;
     TakeOver();
-    if (breakLive) {
-        if (tcsetattr(ttyFd, TCSANOW, &rawModes) != 0) LoseTerminal();
-        breakLive = 0;
+    if (shared.breakLive) {
+        if (tcsetattr(shared.fd, TCSANOW, &tty.rawModes) != 0) LoseTerminal();
+        shared.breakLive = 0;
     }
     for (;;) {
         TakePendingEvents();
-        while (inputNext < inputEnd) {
-            std::uint8_t byte = input[inputNext++];
-            if (cookedInput > 0) {
-                --cookedInput;
+        while (tty.inputNext < tty.inputEnd) {
+            std::uint8_t byte = tty.input[tty.inputNext++];
+            if (tty.cookedInput > 0) {
+                --tty.cookedInput;
                 if (byte == '\n') byte = '\r';
             }
-            const DecodedKeys keys = FeedByte(decoder, byte);
+            const DecodedKeys keys = FeedByte(tty.decoder, byte);
             if (keys.count > 0) return CopyKeys(keys, codes, capacity);
         }
         // The update may wait while keys are already queued (a held key over a slow link
         // must not pile up lag), but never while we block.
         if (!InputWaiting()) FlushTerminal();
 
-        pollfd waits[2] = {{ttyFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-        const int ready = poll(waits, wakeRead >= 0 ? 2 : 1, SilenceNeeded(decoder));
+        pollfd waits[2] = {{shared.fd, POLLIN, 0}, {tty.wakeRead, POLLIN, 0}};
+        const int ready = poll(waits, tty.wakeRead >= 0 ? 2 : 1, SilenceNeeded(tty.decoder));
         if (ready < 0) {
             if (errno == EINTR) continue;
             LoseTerminal();
@@ -526,18 +532,19 @@ int ReadTerminalKeys(ConsoleImage& shown, std::uint8_t* codes, int capacity) {
         // program was busy may be the rest of a key whose ESC ended the last read.
         if (!(waits[0].revents & POLLIN)) {
             const long now = NowMs();
-            const DecodedKeys silent = FeedSilence(decoder, static_cast<int>(now - silenceMark));
-            silenceMark = now;
+            const DecodedKeys silent =
+                FeedSilence(tty.decoder, static_cast<int>(now - tty.silenceMark));
+            tty.silenceMark = now;
             if (silent.count > 0) return CopyKeys(silent, codes, capacity);
         }
         if (ready == 0) continue;
         if (waits[1].revents & POLLIN) DrainWakePipe();
         if (waits[0].revents & POLLIN) {
-            const ssize_t count = read(ttyFd, input.data(), input.size());
+            const ssize_t count = read(shared.fd, tty.input.data(), tty.input.size());
             if (count > 0) {
-                silenceMark = NowMs();
-                inputNext = 0;
-                inputEnd = static_cast<std::size_t>(count);
+                tty.silenceMark = NowMs();
+                tty.inputNext = 0;
+                tty.inputEnd = static_cast<std::size_t>(count);
             } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
                 LoseTerminal();  // end of input or a read error: nobody is left to press a key
             }
@@ -555,7 +562,8 @@ void EndProgram(int code) {
 void StopWithError(int number, ErrorLocation where) {
     char line[40];
     const int length = FormatErrorLine(number, where, line);
-    if (endHook == nullptr) BlockSignals();  // the line goes out whole, and the restore with it
+    if (shared.endHook == nullptr)
+        BlockSignals();  // the line goes out whole, and the restore with it
     PrepareErrorLine();
     WriteErrorLine(line, length);
     RestoreTerminal();
