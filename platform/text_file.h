@@ -32,7 +32,10 @@ void OpenText(TextFile& file, std::string_view name);
 // skipped, then the CR and one LF after it.
 Line ReadLine(TextFile& file);
 // Reads lines until one whose first characters equal prefix, and takes that line too. False
-// when the data ends first. The same as a loop of ReadLine, without copying every line.
+// when the data ends first. The same as a loop of ReadLine, without copying every line: it
+// jumps with memchr from one "=" to the next, so that a list at the end of a catalogue of
+// hundreds of megabytes is found at memory speed (bench/catalogue_scan measures it against
+// grep; tests/fuzz_regressions and a randomized test hold it to the ReadLine loop).
 bool SkipToLineStartingWith(TextFile& file, std::string_view prefix);
 // True when no characters remain before the end of the data.
 bool AtEnd(TextFile& file);
