@@ -107,11 +107,16 @@ void WriteRestoreString() {
     }
 }
 
-// Async-signal-safe: fcntl, write, tcflush, tcsetattr and nothing else. Each part is owed
-// until it is done.
-void GiveBackModes() {
+bool WriteWithin(const char* bytes, std::size_t length, int ms);
+
+// Async-signal-safe: fcntl, write, tcflush, tcsetattr, poll, clock_gettime and nothing else.
+// Each part is owed until it is done. waitMs: how long the restore string may wait for the
+// terminal before the output still queued for it is dropped; 0, in a handler: not at all.
+void GiveBackModes(int waitMs) {
     if (shared.restoreStringOwed) {
-        WriteRestoreString();
+        if (waitMs == 0 || !WriteWithin(RestoreSequence.data(), RestoreSequence.size(), waitMs)) {
+            WriteRestoreString();
+        }
         shared.restoreStringOwed = 0;
     }
     if (shared.modesOwed) {
@@ -131,20 +136,20 @@ void OnBreak(int) {
     // With the break key on, and always while a load is under way, a break ends the program
     // at once, without a message. Otherwise it does nothing.
     if (!shared.breakDisabled || shared.fileOperation || shared.breakLive) {
-        GiveBackModes();
+        GiveBackModes(0);
         _exit(255);
     }
 }
 
 void OnHangup(int) {
-    GiveBackModes();
+    GiveBackModes(0);
     _exit(255);
 }
 
 // Every other signal that would end the program: hand the terminal back, then die by the same
 // signal, so the exit status tells which (the handler was reset to the default on entry).
 void OnFatal(int signal) {
-    GiveBackModes();
+    GiveBackModes(0);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);
@@ -164,7 +169,7 @@ void Install(int signal, void (*handler)(int), int flags) {
 
 void OnStop(int) {
     const int savedErrno = errno;
-    GiveBackModes();
+    GiveBackModes(0);
     // Stop as the default would, then pick up again when continued.
     Install(SIGTSTP, SIG_DFL, 0);
     sigset_t stop;
@@ -408,16 +413,7 @@ void RestoreTerminal() {
     if (shared.fd < 0) return;
     BlockSignals();
     tty.released = true;
-    if (shared.restoreStringOwed) {
-        if (!WriteWithin(RestoreSequence.data(), RestoreSequence.size(), EndWriteMs)) {
-            WriteRestoreString();
-        }
-        shared.restoreStringOwed = 0;
-    }
-    if (shared.modesOwed) {
-        tcsetattr(shared.fd, TCSANOW, &shared.savedModes);
-        shared.modesOwed = 0;
-    }
+    GiveBackModes(EndWriteMs);
 }
 
 void FinishTerminal() {
