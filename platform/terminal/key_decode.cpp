@@ -107,45 +107,30 @@ constexpr KeyName NumberedKeyTable[] = {
     {34, F10, ShiftBit},
 };
 
-// CSI R is missing on purpose: CSI 1;2R is both Shift+F3 and a cursor position report.
-constexpr KeyName CsiFinalTable[] = {
-    {'A', Up},
-    {'B', Down},
-    {'C', Right},
-    {'D', Left},
-    {'H', Home},
-    {'F', End},
-    {'P', F1},
-    {'Q', F2},
-    {'S', F4},
-    {'a', Up, ShiftBit},
-    {'b', Down, ShiftBit},
-    {'c', Right, ShiftBit},
-    {'d', Left, ShiftBit},
+// Final bytes that name a key after CSI and after SS3 alike.
+constexpr KeyName FinalKeyTable[] = {
+    {'A', Up},  {'B', Down}, {'C', Right}, {'D', Left}, {'H', Home},
+    {'F', End}, {'P', F1},   {'Q', F2},    {'S', F4},
 };
-
-constexpr KeyName Ss3FinalTable[] = {
-    {'A', Up},
-    {'B', Down},
-    {'C', Right},
-    {'D', Left},
-    {'H', Home},
-    {'F', End},
-    {'P', F1},
-    {'Q', F2},
-    {'R', F3},
-    {'S', F4},
-    {'a', Up, CtrlBit},
-    {'b', Down, CtrlBit},
-    {'c', Right, CtrlBit},
-    {'d', Left, CtrlBit},
-};
+// rxvt's a-d: Shift+ a cursor key after CSI, Ctrl+ after SS3.
+constexpr std::array<Key, 4> LowerFinalKeys = {Up, Down, Right, Left};
 
 template <std::size_t Size>
 const KeyName* FindKeyName(const KeyName (&table)[Size], int code) {
     const auto found = std::find_if(std::begin(table), std::end(table),
                                     [code](const KeyName& name) { return name.code == code; });
     return found == std::end(table) ? nullptr : found;
+}
+
+// The key a final byte names after CSI (ss3 false) or SS3; code 0 for none. R is F3 only after
+// SS3: CSI 1;2R is both Shift+F3 and a cursor position report, and is taken for the report.
+KeyName FindFinalKey(std::uint8_t finalByte, bool ss3) {
+    if (finalByte >= 'a' && finalByte <= 'd') {
+        return {finalByte, LowerFinalKeys[finalByte - 'a'], ss3 ? CtrlBit : ShiftBit};
+    }
+    if (finalByte == 'R') return ss3 ? KeyName{finalByte, F3} : KeyName{};
+    const KeyName* name = FindKeyName(FinalKeyTable, finalByte);
+    return name != nullptr ? *name : KeyName{};
 }
 
 // The numbers between a sequence's introducer and its final byte, for the two-number keys.
@@ -303,9 +288,9 @@ void DecodeCsiKey(const KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t fin
         AddByte(keys, ShiftTabScanCode);
         return;
     }
-    const KeyName* name = FindKeyName(CsiFinalTable, finalByte);
+    const KeyName name = FindFinalKey(finalByte, false);
     const int modifiers = FinalKeyModifiers(parameters);
-    if (name != nullptr && modifiers >= 0) AddKey(keys, name->key, name->modifiers | modifiers);
+    if (name.code != 0 && modifiers >= 0) AddKey(keys, name.key, name.modifiers | modifiers);
 }
 
 void DecodeSs3Key(const KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t finalByte) {
@@ -315,9 +300,9 @@ void DecodeSs3Key(const KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t fin
         AddByte(keys, static_cast<std::uint8_t>(finalByte - 0x40));
         return;
     }
-    const KeyName* name = FindKeyName(Ss3FinalTable, finalByte);
+    const KeyName name = FindFinalKey(finalByte, true);
     const int modifiers = FinalKeyModifiers(parameters);
-    if (name != nullptr && modifiers >= 0) AddKey(keys, name->key, name->modifiers | modifiers);
+    if (name.code != 0 && modifiers >= 0) AddKey(keys, name.key, name.modifiers | modifiers);
 }
 
 bool IsAllDigits(const KeyDecoder& decoder) {
