@@ -11,7 +11,7 @@
 
 using namespace std::literals;
 using testsupport::DosLines;
-using testsupport::RowText;
+using testsupport::Picture;
 
 namespace {
 
@@ -20,14 +20,14 @@ const std::string Down = "\0\x50"s, F10 = "\0\x44"s, Esc = "\x1b", Enter = "\r";
 // The top of the screen tells which window is up: a menu's first item row, or the viewer's
 // first text row.
 std::string MenuItem(int row) {
-    const std::string text = RowText(row, 11, 69);
+    const std::string text = Picture(row, row, 11, 69);
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 std::string TopicRow(int row) {
-    const std::string text = RowText(row, 4, 73);
+    const std::string text = Picture(row, row, 4, 73);
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
-bool BarOn(int row) { return testsupport::RowAttributes(row, 11, 12) == "6E6E"; }
+bool BarOn(int row) { return testsupport::AttributePicture(row, row, 11, 12) == "6E 6E"; }
 
 class Walk : public testsupport::ScratchDirectory {
 protected:
@@ -124,9 +124,7 @@ TEST_F(Walk, EscInTheTopMenuAndF10EverywhereEndTheProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Run(c.keys), 0);
-        for (const platform::Cell& cell : platform::ScreenBuffer) {
-            EXPECT_EQ(cell, (platform::Cell{' ', 0x07}));
-        }
+        EXPECT_TRUE(testsupport::EveryCellIs({' ', 0x07}));
         EXPECT_EQ(platform::GetCursorShape(), platform::StartCursorShape);
         EXPECT_EQ(app::LevelChoice.third, 0);
     }
@@ -144,7 +142,7 @@ TEST_F(Walk, WithoutACatalogueNothingIsDrawn) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(Run(Enter), 2);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Runtime error 002 at 0001:0002.\r\n");
-    for (const platform::Cell& cell : platform::ScreenBuffer) EXPECT_EQ(cell, platform::Cell{});
+    EXPECT_TRUE(testsupport::EveryCellIs(platform::Cell{}));
 }
 
 }  // namespace

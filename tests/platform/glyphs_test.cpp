@@ -2,6 +2,8 @@
 #include "platform/terminal/glyphs.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <wchar.h>
 
 #include <cstdio>
 #include <map>
@@ -51,17 +53,27 @@ std::string ByteName(int byte) {
     return name;
 }
 
-TEST(GlyphTable, EveryByteIsOnePrintableCharacter) {
+// glyphs.cpp proves at compile time that each glyph is one character and no control; what a
+// terminal makes of it is for this test: a character drawn two columns wide pushes the rest of
+// the row right, one drawn in none (a combining mark, a format character) sits on a neighbour.
+// The widths are the C library's, in C.UTF-8, as tmux and most terminals count them; wcwidth
+// gives -1 for C0, DEL and C1.
+TEST(GlyphTable, EveryGlyphIsOneCharacterOfOneColumn) {
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    if (utf8 == locale_t{}) GTEST_SKIP() << "no C.UTF-8 locale to count widths in";
+    const locale_t previous = uselocale(utf8);
     for (int byte = 0; byte < 256; ++byte) {
         SCOPED_TRACE(ByteName(byte));
-        const std::string_view glyph = GlyphTable[byte];
-        const long codePoint = DecodeSingle(glyph);
-        ASSERT_GE(codePoint, 0) << "not exactly one well-formed UTF-8 character";
-        EXPECT_LE(glyph.size(), MaxGlyphBytes);
-        EXPECT_FALSE(codePoint < 0x20) << "a C0 control";
-        EXPECT_NE(codePoint, 0x7F) << "DEL";
-        EXPECT_FALSE(codePoint >= 0x80 && codePoint <= 0x9F) << "a C1 control";
+        const long codePoint = DecodeSingle(GlyphTable[byte]);
+        if (codePoint < 0) {
+            ADD_FAILURE() << "not exactly one well-formed UTF-8 character";
+            continue;
+        }
+        EXPECT_FALSE(codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) << "a control";
+        EXPECT_EQ(wcwidth(static_cast<wchar_t>(codePoint)), 1) << "U+" << std::hex << codePoint;
     }
+    uselocale(previous);
+    freelocale(utf8);
 }
 
 TEST(GlyphTable, TellsEveryByteApartExceptTheTwoBlanks) {

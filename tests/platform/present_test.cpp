@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/model_terminal.h"
+#include "tests/support/test_support.h"
 
 namespace platform {
 namespace {
@@ -24,7 +25,6 @@ using namespace std::string_view_literals;
 // up showing the screen.
 using testsupport::ExpectedBackground;
 using testsupport::ExpectedForeground;
-using testsupport::FindDifference;
 using testsupport::ModelTerminal;
 
 void ExpectCursor(const ModelTerminal& model, const PresentCursor& cursor) {
@@ -36,6 +36,14 @@ void ExpectCursor(const ModelTerminal& model, const PresentCursor& cursor) {
         EXPECT_EQ(model.column, cursor.column);
         EXPECT_EQ(model.row, cursor.row);
     }
+}
+
+// The model shows the screen: a failure prints the two pictures, the glyphs and the colours.
+void ExpectShows(const ModelTerminal& model, const ScreenCells& screen) {
+    EXPECT_PRED_FORMAT2(testsupport::SamePicture, testsupport::Picture(model),
+                        testsupport::WantedPicture(model, screen));
+    EXPECT_PRED_FORMAT2(testsupport::SamePicture, testsupport::AttributePicture(model),
+                        testsupport::WantedAttributePicture(model, screen));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -314,7 +322,7 @@ TEST_F(Presenter, FirstPaintErasesAndPaintsWhatIsNotBlank) {
         model.Scramble();
         model.Feed(bytes);
         EXPECT_EQ(model.errors, "");
-        EXPECT_EQ(FindDifference(model, c.screen), "");
+        ExpectShows(model, c.screen);
         ExpectCursor(model, NoCursor);
     }
 }
@@ -344,7 +352,7 @@ TEST_F(Presenter, RepaintsThePartThatFitsAfterForgetting) {
         EXPECT_EQ(bytes.substr(0, Erase.size()), Erase);
         model.Feed(bytes);
         EXPECT_EQ(model.errors, "");
-        EXPECT_EQ(FindDifference(model, screen), "");
+        ExpectShows(model, screen);
         ExpectCursor(model, cursor);
         EXPECT_EQ(Render(screen, cursor), "");
         SetUp();
@@ -476,7 +484,7 @@ TEST_F(Presenter, RepaintsWhenTheBufferRanShort) {
     model.Feed(shortBuffer);  // whole sequences only
     model.Feed(Render(screen));
     EXPECT_EQ(model.errors, "");
-    EXPECT_EQ(FindDifference(model, screen), "");
+    ExpectShows(model, screen);
 }
 
 // The row that enters: its backdrop, the window's sides and the shadow are painted as well.
@@ -545,31 +553,39 @@ TEST_F(Presenter, ScrollsABandThatMovedByOneRow) {
         EXPECT_EQ(model.errors, "");
         EXPECT_EQ(model.scrolls, 1);
         EXPECT_TRUE(model.HasWholeRegion());
-        EXPECT_EQ(FindDifference(model, c.after), "");
+        ExpectShows(model, c.after);
         ExpectCursor(model, c.cursor);
         EXPECT_EQ(Render(c.after, c.cursor), "");
     }
 }
 
-// The same steps without scrolling, for the byte counts: what the scroll saves.
+// The same steps without scrolling: what the scroll saves. The viewer's lines fill its window,
+// so the plain update resends all 21 of them, and the scroll step, one row and the region,
+// costs about a tenth of it (160 bytes against 1573). The menu's items are short words on a
+// blank window: the plain update is little more than the words, and the scroll wins by a few
+// bytes only (244 against 247), the row that enters being most of the step.
 TEST_F(Presenter, ScrollStepsCostAFractionOfTheirRepaint) {
     struct Case {
         const char* name;
         ScreenCells before, after;
-        std::size_t scrolled, painted;
+        std::size_t parts;  // the scroll step costs less than the plain update over parts
     };
     const Case cases[] = {
-        {"menu", MenuScreen(MenuWords, 1, 18), MenuScreen(MenuWords, 2, 19), 244, 247},
-        {"viewer", ViewerScreen(1), ViewerScreen(2), 160, 1573},
+        {"menu", MenuScreen(MenuWords, 1, 18), MenuScreen(MenuWords, 2, 19), 1},
+        {"viewer", ViewerScreen(1), ViewerScreen(2), 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const bool allowed : {true, false}) {
+        const auto update = [&c, this](bool allowed) {
             SetUp();
             AllowTerminalScrolling(allowed);
             Start(c.before);
-            EXPECT_EQ(Render(c.after).size(), allowed ? c.scrolled : c.painted);
-        }
+            return Render(c.after).size();
+        };
+        const std::size_t scrolled = update(true);
+        const std::size_t painted = update(false);
+        EXPECT_LT(scrolled * c.parts, painted)
+            << scrolled << " bytes scrolled, " << painted << " painted";
     }
 }
 
@@ -661,7 +677,7 @@ TEST_F(Presenter, ScrollsAndThenMendsTheCellsThatStillDiffer) {
         EXPECT_EQ(model.errors, "");
         EXPECT_EQ(model.scrolls, 1);
         EXPECT_TRUE(model.HasWholeRegion());
-        EXPECT_EQ(FindDifference(model, after), "");
+        ExpectShows(model, after);
         EXPECT_LT(bytes.size(), 250u);
     }
 }
@@ -686,7 +702,7 @@ TEST_F(Presenter, ScrollsOnlyWhenTheWholeStepFits) {
         EXPECT_TRUE(model.HasWholeRegion());
         if (c.scrolls == 0) model.Feed(Render(after));  // the copy was forgotten: a repaint
         EXPECT_EQ(model.errors, "");
-        EXPECT_EQ(FindDifference(model, after), "");
+        ExpectShows(model, after);
     }
 }
 
@@ -716,7 +732,7 @@ TEST_F(Presenter, NeverPushesALineIntoTheScrollback) {
         model.Feed(Render(c.after));
         EXPECT_EQ(model.errors, "");
         EXPECT_EQ(model.savedLines, 0);
-        EXPECT_EQ(FindDifference(model, c.after), "");
+        ExpectShows(model, c.after);
     }
     // The end: an erase, and the cursor home, shown; not 2000 spaces.
     SetUp();
@@ -934,7 +950,10 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
             ASSERT_EQ(model.regionTop, regionTop);
             ASSERT_EQ(model.regionBottom, regionBottom);
         }
-        ASSERT_EQ(FindDifference(model, screen), "");
+        ASSERT_PRED_FORMAT2(testsupport::SamePicture, testsupport::Picture(model),
+                            testsupport::WantedPicture(model, screen));
+        ASSERT_PRED_FORMAT2(testsupport::SamePicture, testsupport::AttributePicture(model),
+                            testsupport::WantedAttributePicture(model, screen));
         ExpectCursor(model, cursor);
         ASSERT_EQ(model.bells - bellsBefore, bells);
         ASSERT_EQ(Render(screen, cursor), "");

@@ -6,8 +6,9 @@
 #include "tests/support/test_support.h"
 
 using namespace platform;
-using testsupport::RowAttributes;
-using testsupport::RowText;
+using testsupport::AttributePicture;
+using testsupport::EveryCellIs;
+using testsupport::Picture;
 
 namespace {
 
@@ -17,8 +18,7 @@ protected:
 };
 
 TEST_F(Screen, StartsBlankInLightGreyWithTheStartCursorShape) {
-    EXPECT_EQ(RowText(1, 1, 80), std::string(80, ' '));
-    EXPECT_EQ(RowAttributes(25, 78, 80), "070707");
+    EXPECT_TRUE(EveryCellIs({' ', 0x07}));
     EXPECT_EQ(GetCursorShape(), 0x0607);
     EXPECT_EQ(TextAttribute, 0x07);
 }
@@ -50,9 +50,13 @@ TEST_F(Screen, WriteTextActsOnFourControlsAndShowsEveryOtherByte) {
         "c\x0d"
         "d\x0a"
         "e\t\x1b\x07");
-    EXPECT_EQ(RowText(3, 1, 7), "d   ac ");   // BS went back over b; CR to column 1
-    EXPECT_EQ(RowText(4, 1, 4), " e\t\x1b");  // LF kept the column; tab and ESC are glyphs
-    EXPECT_EQ(RowAttributes(4, 2, 4), "1E1E1E");
+    // BS went back over b, CR to column 1; LF kept the column; tab and ESC are glyphs.
+    EXPECT_EQ(Picture(3, 4, 1, 7),
+              "d   ac \n"
+              " e○←   ");
+    EXPECT_EQ(AttributePicture(3, 4, 1, 7),
+              "1E 07 07 07 1E 1E 07\n"
+              "07 1E 1E 1E 07 07 07");
     EXPECT_EQ(TakePendingBells(), 1);
     EXPECT_EQ(TakePendingBells(), 0);
     EXPECT_EQ(CursorColumn(), 5);
@@ -62,14 +66,14 @@ TEST_F(Screen, WriteTextActsOnFourControlsAndShowsEveryOtherByte) {
 TEST_F(Screen, WritesStopAtTheScreenEdges) {
     MoveTo(79, 25);
     WriteText("xyz");  // z has no column left and is lost; nothing scrolls
-    EXPECT_EQ(RowText(25, 78, 80), " xy");
-    EXPECT_EQ(RowText(1, 1, 3), "   ");
+    EXPECT_EQ(Picture(25, 25, 78, 80), " xy");
+    EXPECT_EQ(Picture(1, 1, 1, 3), "   ");
     EXPECT_EQ(CursorColumn(), 81);
     WriteText("\x0a\x08w");  // no row below 25; back from beyond the edge to column 80
-    EXPECT_EQ(RowText(25, 78, 80), " xw");
+    EXPECT_EQ(Picture(25, 25, 78, 80), " xw");
     MoveTo(1, 1);
     WriteText("\x08\x08q");  // no column before 1
-    EXPECT_EQ(RowText(1, 1, 2), "q ");
+    EXPECT_EQ(Picture(1, 1, 1, 2), "q ");
 }
 
 TEST_F(Screen, PositionsOffTheScreenAreIgnored) {
@@ -86,7 +90,7 @@ TEST_F(Screen, PositionsOffTheScreenAreIgnored) {
         PokeCell(c.x, c.y, 'X', 0x4F);
         PokeAttribute(c.x, c.y, 0x4F);
     }
-    for (const Cell& cell : ScreenBuffer) EXPECT_EQ(cell, Cell{});
+    EXPECT_TRUE(EveryCellIs(Cell{}));
 }
 
 TEST_F(Screen, PokesLeaveCursorAndAttributeAlone) {
@@ -108,7 +112,7 @@ TEST_F(Screen, ClearScreenFillsWithTheAttributeAndHomesTheCursor) {
     MoveTo(40, 12);
     SetBackground(2);
     ClearScreen();
-    for (const Cell& cell : ScreenBuffer) EXPECT_EQ(cell, (Cell{' ', 0x27}));
+    EXPECT_TRUE(EveryCellIs({' ', 0x27}));
     EXPECT_EQ(CursorColumn(), 1);
     EXPECT_EQ(CursorRow(), 1);
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -209,18 +210,33 @@ TEST_F(TextFileTest, FailuresStopWithTheDosErrorNumber) {
 TEST_F(TextFileTest, AFileWithoutReadAccessStopsWith5) {
     WriteFile("secret.txt", "x\r\n");
     chmod("secret.txt", 0);
-    // Access rights do not bind root, so the check runs as an unprivileged user.
+    // Access rights do not bind root, so the check runs as an unprivileged user, in a child
+    // whose standard output comes back through a pipe.
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        if (dup2(out[1], STDOUT_FILENO) < 0) _exit(101);
+        close(out[0]);
+        close(out[1]);
         if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
         const int code = EndCodeOf([] { OpenText(file, "secret.txt"); });
         _exit(code);
     }
+    close(out[1]);
+    std::string written;
+    char chunk[256];
+    ssize_t n;
+    while ((n = read(out[0], chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) written.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 5);
+    EXPECT_EQ(written.substr(0, 18), "Runtime error 005 ");
 }
 
 }  // namespace

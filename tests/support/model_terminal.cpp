@@ -445,17 +445,103 @@ int ExpectedBackground(std::uint8_t attr, platform::ColourRange range) {
     return 40 + SgrIndex((attr >> 4) & 0x07);
 }
 
+namespace {
+
+// What cell (x, y) of the model is to show of screen: the screen's cell in the part that fits,
+// a blank in the default colours elsewhere.
+ModelCell WantedCell(const ModelTerminal& model, const platform::ScreenCells& screen, int x, int y,
+                     int fitWidth, int fitHeight) {
+    if (x > fitWidth || y > fitHeight) return {};
+    const platform::Cell& cell = screen[platform::CellIndex(x, y)];
+    return {Glyphs().ofByte[cell.ch], ExpectedForeground(cell.attr, model.colourRange),
+            ExpectedBackground(cell.attr, model.colourRange)};
+}
+
+std::vector<ModelCell> WantedCells(const ModelTerminal& model,
+                                   const platform::ScreenCells& screen) {
+    const int fitWidth = std::min(model.width, platform::ScreenWidth);
+    const int fitHeight = std::min(model.height, platform::ScreenHeight);
+    std::vector<ModelCell> cells;
+    cells.reserve(model.cells.size());
+    for (int y = 1; y <= model.height; ++y) {
+        for (int x = 1; x <= model.width; ++x) {
+            cells.push_back(WantedCell(model, screen, x, y, fitWidth, fitHeight));
+        }
+    }
+    return cells;
+}
+
+// The attribute bits that a colour of the model stands for in a colour range: apart from 07h's
+// defaults, the foreground tells the low four bits and the background the next three.
+struct ColourBits {
+    std::array<std::int8_t, 2 * IndexedColour> low, high;  // -1: no attribute shows in it
+};
+
+const ColourBits& BitsIn(platform::ColourRange range) {
+    static const auto build = [](platform::ColourRange r) {
+        ColourBits bits;
+        bits.low.fill(-1);
+        bits.high.fill(-1);
+        for (int f = 15; f >= 0; --f) {
+            bits.low[ExpectedForeground(static_cast<std::uint8_t>(0x10 | f), r)] =
+                static_cast<std::int8_t>(f);
+        }
+        for (int b = 7; b >= 0; --b) {
+            bits.high[ExpectedBackground(static_cast<std::uint8_t>(b << 4 | 1), r)] =
+                static_cast<std::int8_t>(b);
+        }
+        return bits;
+    };
+    static const ColourBits basic = build(platform::ColourRange::Basic16);
+    static const ColourBits indexed = build(platform::ColourRange::Indexed256);
+    return range == platform::ColourRange::Basic16 ? basic : indexed;
+}
+
+// The attribute, blink aside, whose colours these are in range; -1 when no attribute is shown in
+// them.
+int AttributeShownIn(int foreground, int background, platform::ColourRange range) {
+    if (foreground == DefaultColour && background == DefaultColour) return 0x07;
+    const ColourBits& bits = BitsIn(range);
+    const auto known = [](int colour) { return colour >= 0 && colour < 2 * IndexedColour; };
+    if (!known(foreground) || !known(background)) return -1;
+    const int low = bits.low[static_cast<std::size_t>(foreground)];
+    const int high = bits.high[static_cast<std::size_t>(background)];
+    const int attr = high << 4 | low;
+    return low < 0 || high < 0 || attr == 0x07 ? -1 : attr;
+}
+
+std::string GlyphRows(const std::vector<ModelCell>& cells, int width) {
+    std::string picture;
+    picture.reserve(cells.size() * platform::MaxGlyphBytes + cells.size() / width);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0 && i % static_cast<std::size_t>(width) == 0) picture += '\n';
+        picture += cells[i].glyph == ScrambledGlyph ? std::string_view("\uFFFD")
+                                                    : platform::GlyphTable[cells[i].glyph];
+    }
+    return picture;
+}
+
+std::string AttributeRows(const std::vector<ModelCell>& cells, int width,
+                          platform::ColourRange range) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string picture;
+    picture.reserve(cells.size() * 3);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) picture += i % static_cast<std::size_t>(width) == 0 ? '\n' : ' ';
+        const int attr = AttributeShownIn(cells[i].foreground, cells[i].background, range);
+        picture += attr < 0 ? '?' : digits[attr >> 4];
+        picture += attr < 0 ? '?' : digits[attr & 0x0F];
+    }
+    return picture;
+}
+
+}  // namespace
+
 std::string FindDifference(ModelTerminal& model, const platform::ScreenCells& screen, int fitWidth,
                            int fitHeight) {
     for (int y = 1; y <= model.height; ++y) {
         for (int x = 1; x <= model.width; ++x) {
-            ModelCell wanted;
-            if (x <= fitWidth && y <= fitHeight) {
-                const platform::Cell& cell = screen[platform::CellIndex(x, y)];
-                wanted = {Glyphs().ofByte[cell.ch],
-                          ExpectedForeground(cell.attr, model.colourRange),
-                          ExpectedBackground(cell.attr, model.colourRange)};
-            }
+            const ModelCell wanted = WantedCell(model, screen, x, y, fitWidth, fitHeight);
             const ModelCell& shown = model.At(x, y);
             if (!(shown == wanted)) {
                 return "cell (" + std::to_string(x) + "," + std::to_string(y) + ") shows '" +
@@ -472,6 +558,21 @@ std::string FindDifference(ModelTerminal& model, const platform::ScreenCells& sc
 std::string FindDifference(ModelTerminal& model, const platform::ScreenCells& screen) {
     return FindDifference(model, screen, std::min(model.width, platform::ScreenWidth),
                           std::min(model.height, platform::ScreenHeight));
+}
+
+std::string Picture(const ModelTerminal& model) { return GlyphRows(model.cells, model.width); }
+
+std::string AttributePicture(const ModelTerminal& model) {
+    return AttributeRows(model.cells, model.width, model.colourRange);
+}
+
+std::string WantedPicture(const ModelTerminal& model, const platform::ScreenCells& screen) {
+    return GlyphRows(WantedCells(model, screen), model.width);
+}
+
+std::string WantedAttributePicture(const ModelTerminal& model,
+                                   const platform::ScreenCells& screen) {
+    return AttributeRows(WantedCells(model, screen), model.width, model.colourRange);
 }
 
 }  // namespace testsupport

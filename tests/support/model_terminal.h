@@ -71,6 +71,9 @@ struct ModelTerminal {
     ModelTerminal(int w, int h);
 
     ModelCell& At(int x, int y) { return cells[static_cast<std::size_t>((y - 1) * width + x - 1)]; }
+    const ModelCell& At(int x, int y) const {
+        return cells[static_cast<std::size_t>((y - 1) * width + x - 1)];
+    }
 
     // What another program, or a resize, leaves behind. Autowrap stays as it was: the terminal
     // layer sends its take-over again on every resume.
@@ -118,5 +121,18 @@ int ExpectedBackground(std::uint8_t attr, platform::ColourRange range);
 std::string FindDifference(ModelTerminal& model, const platform::ScreenCells& screen, int fitWidth,
                            int fitHeight);
 std::string FindDifference(ModelTerminal& model, const platform::ScreenCells& screen);
+
+// The whole model as the pictures tests/support/test_support.h takes of the screen, a row a line:
+// Picture gives each cell's glyph (U+FFFD where another program left the cell), AttributePicture
+// the attribute byte whose colours the cell shows in the model's colour range, in hex ("??" for
+// colours no attribute is shown in). Blink is not shown, so bit 7 is always clear.
+std::string Picture(const ModelTerminal& model);
+std::string AttributePicture(const ModelTerminal& model);
+// The same two pictures of what the model is to show of screen, as FindDifference without a fit
+// takes it: the part that fits, and blanks in the default colours around it. Where the model
+// shows the screen, the pictures are equal; SamePicture of tests/support/test_support.h prints
+// both where they are not.
+std::string WantedPicture(const ModelTerminal& model, const platform::ScreenCells& screen);
+std::string WantedAttributePicture(const ModelTerminal& model, const platform::ScreenCells& screen);
 
 }  // namespace testsupport

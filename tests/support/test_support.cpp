@@ -2,37 +2,18 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "platform/program_end.h"
 #include "platform/screen.h"
+#include "platform/terminal/glyphs.h"
 
 namespace testsupport {
 
 namespace {
 [[noreturn]] void ThrowEnd(int code) { throw ProgramEnded{code}; }
-
-// The few glyphs the screens use, for readable pictures; other bytes as themselves.
-std::string GlyphOf(std::uint8_t ch) {
-    switch (ch) {
-        case 0xB0:
-            return "░";
-        case 0xC9:
-            return "╔";
-        case 0xBB:
-            return "╗";
-        case 0xC8:
-            return "╚";
-        case 0xBC:
-            return "╝";
-        case 0xCD:
-            return "═";
-        case 0xBA:
-            return "║";
-        default:
-            return std::string(1, static_cast<char>(ch));
-    }
-}
 }  // namespace
 
 int EndCodeOf(const std::function<void()>& body) {
@@ -70,23 +51,114 @@ void ScratchDirectory::WriteFile(const std::string& name, std::string_view bytes
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string RowText(int y, int x1, int x2) {
-    std::string text;
-    for (int x = x1; x <= x2; ++x) {
-        text += GlyphOf(platform::ScreenBuffer[platform::CellIndex(x, y)].ch);
+namespace {
+// The rectangle of screen, a cell at a time: each row's cells joined by `between`, the rows
+// by "\n".
+template <typename Show>
+std::string PictureOf(const platform::ScreenCells& screen, int y1, int y2, int x1, int x2,
+                      std::string_view between, Show show) {
+    if (!platform::IsOnScreen(x1, y1) || !platform::IsOnScreen(x2, y2) || x1 > x2 || y1 > y2) {
+        ADD_FAILURE() << "no rectangle of the screen: rows " << y1 << ".." << y2 << ", columns "
+                      << x1 << ".." << x2;
+        return "";
     }
-    return text;
+    std::string picture;
+    for (int y = y1; y <= y2; ++y) {
+        if (y > y1) picture += '\n';
+        for (int x = x1; x <= x2; ++x) {
+            if (x > x1) picture += between;
+            show(picture, screen[platform::CellIndex(x, y)]);
+        }
+    }
+    return picture;
+}
+}  // namespace
+
+std::string Picture(const platform::ScreenCells& screen, int y1, int y2, int x1, int x2) {
+    return PictureOf(screen, y1, y2, x1, x2, "", [](std::string& picture, platform::Cell cell) {
+        picture += platform::GlyphTable[cell.ch];
+    });
 }
 
-std::string RowAttributes(int y, int x1, int x2) {
-    std::string text;
-    for (int x = x1; x <= x2; ++x) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02X",
-                      platform::ScreenBuffer[platform::CellIndex(x, y)].attr);
-        text += hex;
+std::string Picture(int y1, int y2, int x1, int x2) {
+    return Picture(platform::ScreenBuffer, y1, y2, x1, x2);
+}
+
+std::string AttributePicture(const platform::ScreenCells& screen, int y1, int y2, int x1, int x2) {
+    return PictureOf(screen, y1, y2, x1, x2, " ", [](std::string& picture, platform::Cell cell) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        picture += digits[cell.attr >> 4];
+        picture += digits[cell.attr & 0x0F];
+    });
+}
+
+std::string AttributePicture(int y1, int y2, int x1, int x2) {
+    return AttributePicture(platform::ScreenBuffer, y1, y2, x1, x2);
+}
+
+testing::AssertionResult SamePicture(const char* shownExpression, const char* wantedExpression,
+                                     std::string_view shown, std::string_view wanted) {
+    if (shown == wanted) return testing::AssertionSuccess();
+    const auto split = [](std::string_view picture) {
+        std::vector<std::string_view> rows;
+        for (std::size_t end; (end = picture.find('\n')) != std::string_view::npos;) {
+            rows.push_back(picture.substr(0, end));
+            picture.remove_prefix(end + 1);
+        }
+        rows.push_back(picture);
+        return rows;
+    };
+    const std::vector<std::string_view> shownRows = split(shown);
+    const std::vector<std::string_view> wantedRows = split(wanted);
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << shownExpression << " differs from " << wantedExpression << " in the rows marked >";
+    const auto print = [&failure](const char* name, const std::vector<std::string_view>& rows,
+                                  const std::vector<std::string_view>& others) {
+        failure << "\n" << name << ":";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            char number[24];
+            std::snprintf(number, sizeof number, "%3zu ", i + 1);
+            failure << "\n"
+                    << (i < others.size() && rows[i] == others[i] ? ' ' : '>') << number << rows[i];
+        }
+    };
+    print(shownExpression, shownRows, wantedRows);
+    print(wantedExpression, wantedRows, shownRows);
+    return failure;
+}
+
+std::string Rows(std::string_view row, int n) {
+    std::string picture;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) picture += '\n';
+        picture += row;
     }
-    return text;
+    return picture;
+}
+
+testing::AssertionResult EveryCellIs(platform::Cell cell) {
+    const auto name = [](platform::Cell c) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02Xh in %02Xh", c.ch, c.attr);
+        return std::string(text);
+    };
+    std::string others;  // the first few, by place: a 00h looks like a space in the picture
+    int count = 0;
+    for (int y = 1; y <= platform::ScreenHeight; ++y) {
+        for (int x = 1; x <= platform::ScreenWidth; ++x) {
+            const platform::Cell& each = platform::ScreenBuffer[platform::CellIndex(x, y)];
+            if (each == cell) continue;
+            if (++count <= 4) {
+                others += " (" + std::to_string(x) + "," + std::to_string(y) + ") " + name(each);
+            }
+        }
+    }
+    if (count == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << count << " cells are not " << name(cell) << ":" << others << (count > 4 ? " ..." : "")
+           << "; the screen shows\n"
+           << Picture(1, platform::ScreenHeight, 1, platform::ScreenWidth) << "\nin\n"
+           << AttributePicture(1, platform::ScreenHeight, 1, platform::ScreenWidth);
 }
 
 std::string Times(std::string_view text, int n) {

@@ -1,5 +1,5 @@
 // tests/support/test_support.h: what the tests share: a scratch directory to chdir into,
-// a way to catch the program's end without ending the test, and screen pictures.
+// a way to catch the program's end without ending the test, and pictures of the screen.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/terminal/cells.h"
 
 namespace testsupport {
 
@@ -31,10 +33,27 @@ protected:
     std::filesystem::path previous;
 };
 
-// The characters of row y, columns x1..x2, as UTF-8 of their glyphs (box pieces, shades).
-std::string RowText(int y, int x1, int x2);
-// The attributes of row y, columns x1..x2, as two hex digits each: "1E1E6E".
-std::string RowAttributes(int y, int x1, int x2);
+// Pictures of a rectangle of a screen, rows y1..y2 and columns x1..x2 (1-based, both ends
+// included), of `screen` or of ScreenBuffer: a row a line, the lines joined by "\n" with none
+// after the last, so that a failing EXPECT_EQ prints the two pictures row under row.
+// Picture: each cell's glyph as the terminal shows it, GlyphTable's UTF-8 ("╔══\n║ a"); 00h
+// and 20h both show as a blank.
+std::string Picture(const platform::ScreenCells& screen, int y1, int y2, int x1, int x2);
+std::string Picture(int y1, int y2, int x1, int x2);
+// AttributePicture: each cell's attribute byte in two hex digits, separated by spaces
+// ("1E 08\n08 02").
+std::string AttributePicture(const platform::ScreenCells& screen, int y1, int y2, int x1, int x2);
+std::string AttributePicture(int y1, int y2, int x1, int x2);
+// For EXPECT_PRED_FORMAT2, where pictures are too big for EXPECT_EQ's escaped print (the whole
+// terminal): whether two pictures are the same; where not, the failure prints both as they
+// are, one above the other, each row numbered and the rows that differ marked with '>'.
+testing::AssertionResult SamePicture(const char* shownExpression, const char* wantedExpression,
+                                     std::string_view shown, std::string_view wanted);
+// The picture of n rows alike: row, n times, a line each.
+std::string Rows(std::string_view row, int n);
+// Whether every cell of ScreenBuffer is `cell`, byte for byte (here a 00h is no space); where
+// it is not, the failure shows both pictures of the whole screen.
+testing::AssertionResult EveryCellIs(platform::Cell cell);
 // text, n times over.
 std::string Times(std::string_view text, int n);
 // Lines joined with CR LF, each line ended: the catalogue's own format.

@@ -9,8 +9,9 @@
 #include "tests/support/test_support.h"
 
 using namespace platform;
-using testsupport::RowAttributes;
-using testsupport::RowText;
+using testsupport::AttributePicture;
+using testsupport::EveryCellIs;
+using testsupport::Picture;
 using ui::CastShadow;
 using ui::DrawFrame;
 using ui::FillBackdrop;
@@ -22,64 +23,98 @@ protected:
     void SetUp() override { ResetScreen(); }
 };
 
-std::string Repeat(std::string_view piece, int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) text += piece;
-    return text;
-}
-
-// The attribute of every cell, as a picture: '.' backdrop, 'w' window (1Eh), 's' shadow (08h).
-std::string AttributeMap(int y) {
-    std::string row;
-    for (int x = 1; x <= ScreenWidth; ++x) {
-        const std::uint8_t attr = ScreenBuffer[CellIndex(x, y)].attr;
-        row += attr == 0x02 ? '.' : attr == 0x1E ? 'w' : attr == 0x08 ? 's' : '?';
-    }
-    return row;
-}
-
 TEST_F(Frame, BackdropCoversEveryCell) {
     FillBackdrop();
-    for (const Cell& cell : ScreenBuffer) EXPECT_EQ(cell, (Cell{0xB0, 0x02}));
+    EXPECT_TRUE(EveryCellIs({0xB0, 0x02}));
 }
 
+// The shadow darkens the backdrop (08h) and keeps its character: two columns right of the
+// window from its second row down, and the row below it from its third column on.
 TEST_F(Frame, MenuWindowAndItsShadow) {
     FillBackdrop();
     DrawFrame(10, 2, 70, 21, 14, 1, ' ', "");
     CastShadow(10, 2, 70, 21);
-    EXPECT_EQ(RowText(2, 9, 71), "░╔" + Repeat("═", 59) + "╗░");
-    EXPECT_EQ(RowText(3, 10, 70), "║" + std::string(59, ' ') + "║");
-    EXPECT_EQ(RowText(21, 10, 70), "╚" + Repeat("═", 59) + "╝");
     EXPECT_EQ(TextAttribute, 0x1E);  // as DrawFrame left it; the shadow used no console write
-    const std::string window = std::string(9, '.') + std::string(61, 'w');
-    EXPECT_EQ(AttributeMap(1), std::string(80, '.'));
-    EXPECT_EQ(AttributeMap(2), window + std::string(10, '.'));
-    for (int y = 3; y <= 21; ++y) {
-        SCOPED_TRACE(y);
-        EXPECT_EQ(AttributeMap(y), window + "ss" + std::string(8, '.'));
-    }
-    EXPECT_EQ(AttributeMap(22), std::string(11, '.') + std::string(61, 's') + std::string(8, '.'));
-    EXPECT_EQ(AttributeMap(23), std::string(80, '.'));
-    EXPECT_EQ(RowText(22, 12, 72), Repeat("░", 61));  // shadow cells keep their character
+    EXPECT_EQ(Picture(1, 3, 8, 12),
+              "░░░░░\n"
+              "░░╔══\n"
+              "░░║  ");
+    EXPECT_EQ(AttributePicture(1, 3, 8, 12),
+              "02 02 02 02 02\n"
+              "02 02 1E 1E 1E\n"
+              "02 02 1E 1E 1E");
+    EXPECT_EQ(Picture(1, 4, 68, 74),
+              "░░░░░░░\n"
+              "══╗░░░░\n"
+              "  ║░░░░\n"
+              "  ║░░░░");
+    EXPECT_EQ(AttributePicture(1, 4, 68, 74),
+              "02 02 02 02 02 02 02\n"
+              "1E 1E 1E 02 02 02 02\n"
+              "1E 1E 1E 08 08 02 02\n"
+              "1E 1E 1E 08 08 02 02");
+    EXPECT_EQ(Picture(20, 23, 8, 14),
+              "░░║    \n"
+              "░░╚════\n"
+              "░░░░░░░\n"
+              "░░░░░░░");
+    EXPECT_EQ(AttributePicture(20, 23, 8, 14),
+              "02 02 1E 1E 1E 1E 1E\n"
+              "02 02 1E 1E 1E 1E 1E\n"
+              "02 02 02 02 08 08 08\n"
+              "02 02 02 02 02 02 02");
+    EXPECT_EQ(Picture(20, 23, 68, 74),
+              "  ║░░░░\n"
+              "══╝░░░░\n"
+              "░░░░░░░\n"
+              "░░░░░░░");
+    EXPECT_EQ(AttributePicture(20, 23, 68, 74),
+              "1E 1E 1E 08 08 02 02\n"
+              "1E 1E 1E 08 08 02 02\n"
+              "08 08 08 08 08 02 02\n"
+              "02 02 02 02 02 02 02");
 }
 
 TEST_F(Frame, ViewerWindowAndItsShadow) {
     FillBackdrop();
     DrawFrame(1, 1, 77, 4, 14, 1, ' ', "");
     CastShadow(1, 1, 77, 4);
-    EXPECT_EQ(AttributeMap(1), std::string(77, 'w') + "...");
-    for (int y = 2; y <= 4; ++y) EXPECT_EQ(AttributeMap(y), std::string(77, 'w') + "ss.");
-    EXPECT_EQ(AttributeMap(5), ".." + std::string(77, 's') + ".");
-    EXPECT_EQ(AttributeMap(6), std::string(80, '.'));
+    EXPECT_EQ(AttributePicture(1, 6, 1, 4),
+              "1E 1E 1E 1E\n"
+              "1E 1E 1E 1E\n"
+              "1E 1E 1E 1E\n"
+              "1E 1E 1E 1E\n"
+              "02 02 08 08\n"
+              "02 02 02 02");
+    EXPECT_EQ(AttributePicture(1, 6, 74, 80),
+              "1E 1E 1E 1E 02 02 02\n"
+              "1E 1E 1E 1E 08 08 02\n"
+              "1E 1E 1E 1E 08 08 02\n"
+              "1E 1E 1E 1E 08 08 02\n"
+              "08 08 08 08 08 08 02\n"
+              "02 02 02 02 02 02 02");
 }
 
 TEST_F(Frame, ShadowsPastTheEdgeAreClipped) {
     FillBackdrop();
     DrawFrame(60, 20, 79, 25, 14, 1, '.', "");
     CastShadow(60, 20, 79, 25);  // row 26 and column 81 do not exist
-    EXPECT_EQ(RowAttributes(21, 79, 80), "1E08");
-    EXPECT_EQ(RowAttributes(25, 79, 80), "1E08");
-    EXPECT_EQ(RowText(24, 61, 78), std::string(18, '.'));
+    EXPECT_EQ(Picture(19, 25, 58, 80),
+              "░░░░░░░░░░░░░░░░░░░░░░░\n"
+              "░░╔══════════════════╗░\n"
+              "░░║..................║░\n"
+              "░░║..................║░\n"
+              "░░║..................║░\n"
+              "░░║..................║░\n"
+              "░░╚══════════════════╝░");
+    EXPECT_EQ(AttributePicture(19, 25, 76, 80),
+              "02 02 02 02 02\n"
+              "1E 1E 1E 1E 02\n"
+              "1E 1E 1E 1E 08\n"
+              "1E 1E 1E 1E 08\n"
+              "1E 1E 1E 1E 08\n"
+              "1E 1E 1E 1E 08\n"
+              "1E 1E 1E 1E 08");
 }
 
 TEST_F(Frame, TitlesAreCentredOverTheTopBorder) {
@@ -98,7 +133,7 @@ TEST_F(Frame, TitlesAreCentredOverTheTopBorder) {
         SCOPED_TRACE(c.title);
         ResetScreen();
         DrawFrame(c.x1, 1, c.x2, 3, 14, 1, ' ', c.title);
-        EXPECT_EQ(RowText(1, c.x1, c.x1 + 15), c.top);
+        EXPECT_EQ(Picture(1, 1, c.x1, c.x1 + 15), c.top);
     }
 }
 
@@ -125,7 +160,7 @@ TEST_F(Frame, QuitProgramLeavesABlankScreenAndTheCursorBack) {
     FillBackdrop();
     DrawFrame(10, 2, 70, 21, 14, 1, ' ', "");
     EXPECT_EQ(testsupport::EndCodeOf([] { ui::QuitProgram(); }), 0);
-    for (const Cell& cell : ScreenBuffer) EXPECT_EQ(cell, (Cell{' ', 0x07}));
+    EXPECT_TRUE(EveryCellIs({' ', 0x07}));
     EXPECT_EQ(GetCursorShape(), StartCursorShape);
     EXPECT_EQ(CursorColumn(), 1);
     EXPECT_EQ(CursorRow(), 1);

@@ -11,8 +11,8 @@
 #include "tests/support/test_support.h"
 
 using namespace std::literals;
-using testsupport::RowAttributes;
-using testsupport::RowText;
+using testsupport::AttributePicture;
+using testsupport::Picture;
 
 namespace {
 
@@ -26,14 +26,20 @@ std::string Times(int n, const std::string& key) {
 
 // The text of the item row, without its padding.
 std::string ItemRow(int row) {
-    const std::string text = RowText(row, 11, 69);
+    const std::string text = Picture(row, row, 11, 69);
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+// The attribute picture of a row inside the window, columns 11..69, all in attr.
+std::string InsideRow(std::string_view attr) {
+    return testsupport::Times(std::string(attr) + " ", 58) + std::string(attr);
+}
+
+// The item row the bar covers, 0 for none, -1 for more than one.
 int BarRow() {
     int found = 0;
     for (int row = 3; row <= 20; ++row) {
-        if (RowAttributes(row, 11, 69) == testsupport::Times("6E", 59)) found = found ? -1 : row;
+        if (AttributePicture(row, row, 11, 69) == InsideRow("6E")) found = found ? -1 : row;
     }
     return found;
 }
@@ -114,10 +120,8 @@ TEST_F(Menu, AnEmptyListShowsNoBarAndKeepsTheSelectionInTheTable) {
     LoadItems(0);
     EXPECT_EQ(Run(0, Down + Down + Up + "\r"), 1);
     EXPECT_EQ(BarRow(), 0);
-    for (int row = 3; row <= 20; ++row) {
-        EXPECT_EQ(RowText(row, 10, 70), "║" + std::string(59, ' ') + "║");
-        EXPECT_EQ(RowAttributes(row, 11, 69), testsupport::Times("1E", 59));
-    }
+    EXPECT_EQ(Picture(3, 20, 10, 70), testsupport::Rows("║" + std::string(59, ' ') + "║", 18));
+    EXPECT_EQ(AttributePicture(3, 20, 11, 69), testsupport::Rows(InsideRow("1E"), 18));
     EXPECT_EQ(Run(0, Down + " "), 1);
     EXPECT_EQ(Run(0, "\x1b"), 0);
 }
@@ -125,21 +129,34 @@ TEST_F(Menu, AnEmptyListShowsNoBarAndKeepsTheSelectionInTheTable) {
 TEST_F(Menu, DrawsTheWindowWithItsShadowOnTheBackdrop) {
     LoadItems(5);
     Run(5, "");
-    EXPECT_EQ(RowText(1, 1, 3), "░░░");
-    EXPECT_EQ(RowText(2, 9, 11), "░╔═");
-    EXPECT_EQ(RowText(3, 10, 18), "║item 1  ");
-    EXPECT_EQ(RowAttributes(3, 10, 12), "1E6E6E");
-    EXPECT_EQ(RowAttributes(4, 11, 12), "1E1E");
-    EXPECT_EQ(RowAttributes(22, 11, 13), "020808");
-    EXPECT_EQ(RowAttributes(3, 70, 73), "1E080802");
+    EXPECT_EQ(Picture(1, 4, 8, 18),
+              "░░░░░░░░░░░\n"
+              "░░╔════════\n"
+              "░░║item 1  \n"
+              "░░║item 2  ");
+    EXPECT_EQ(AttributePicture(1, 4, 8, 13),
+              "02 02 02 02 02 02\n"
+              "02 02 1E 1E 1E 1E\n"
+              "02 02 1E 6E 6E 6E\n"
+              "02 02 1E 1E 1E 1E");
+    EXPECT_EQ(Picture(2, 4, 68, 74),
+              "══╗░░░░\n"
+              "  ║░░░░\n"
+              "  ║░░░░");
+    EXPECT_EQ(AttributePicture(2, 4, 68, 74),
+              "1E 1E 1E 02 02 02 02\n"
+              "6E 6E 1E 08 08 02 02\n"
+              "1E 1E 1E 08 08 02 02");
+    EXPECT_EQ(AttributePicture(21, 23, 8, 14),
+              "02 02 1E 1E 1E 1E 1E\n"
+              "02 02 02 02 08 08 08\n"
+              "02 02 02 02 02 02 02");
 }
 
 TEST_F(Menu, F10EndsTheProgramWithABlankScreen) {
     LoadItems(5);
     EXPECT_EQ(Run(5, Down + F10), 1000);
-    for (const platform::Cell& cell : platform::ScreenBuffer) {
-        EXPECT_EQ(cell, (platform::Cell{' ', 0x07}));
-    }
+    EXPECT_TRUE(testsupport::EveryCellIs({' ', 0x07}));
 }
 
 }  // namespace

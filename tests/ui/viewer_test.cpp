@@ -11,8 +11,8 @@
 #include "tests/support/test_support.h"
 
 using namespace std::literals;
-using testsupport::RowAttributes;
-using testsupport::RowText;
+using testsupport::AttributePicture;
+using testsupport::Picture;
 using testsupport::Times;
 
 namespace {
@@ -40,7 +40,7 @@ protected:
 
 // The text in text row k (screen row k + 1), without padding.
 std::string TextRow(int row) {
-    const std::string text = RowText(row, 2, 76);
+    const std::string text = Picture(row, row, 2, 76);
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -65,30 +65,63 @@ TEST_F(Viewer, WindowFitsTheSectionAndScrollsWithinIt) {
         SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.keys.size() << " key bytes");
         const int n = LoadLines(c.lines);
         EXPECT_EQ(View(n, c.keys), -1);
-        EXPECT_EQ(RowText(1, 1, 3), "╔══");
-        EXPECT_EQ(RowText(c.bottomBorder, 76, 78), "═╝░");
+        EXPECT_EQ(Picture(1, 1, 1, 3), "╔══");
         EXPECT_EQ(TextRow(2), c.first);
         EXPECT_EQ(TextRow(c.bottomBorder - 1), c.last);
-        EXPECT_EQ(RowText(c.bottomBorder + 2, 1, 3), "░░░");
+        EXPECT_EQ(Picture(c.bottomBorder, c.bottomBorder + 2, 1, 3),
+                  "╚══\n"
+                  "░░░\n"
+                  "░░░");
+        EXPECT_EQ(Picture(c.bottomBorder - 1, c.bottomBorder + 1, 75, 79),
+                  "  ║░░\n"
+                  "══╝░░\n"
+                  "░░░░░");
     }
 }
 
 TEST_F(Viewer, ThreeLinesAndTheirShadow) {
     View(LoadLines(3), "\x1b");
-    EXPECT_EQ(RowText(2, 1, 12), "║  line 1   ");
-    EXPECT_EQ(RowText(2, 72, 78), "     ║░");  // columns 74..76 stay blank
-    EXPECT_EQ(RowAttributes(2, 76, 80), "1E1E080802");
-    EXPECT_EQ(RowAttributes(6, 1, 4), "02020808");
-    EXPECT_EQ(RowAttributes(6, 79, 80), "0802");
-    EXPECT_EQ(RowAttributes(7, 3, 3), "02");
+    EXPECT_EQ(Picture(1, 6, 1, 12),
+              "╔═══════════\n"
+              "║  line 1   \n"
+              "║  line 2   \n"
+              "║  line 3   \n"
+              "╚═══════════\n"
+              "░░░░░░░░░░░░");
+    EXPECT_EQ(AttributePicture(4, 7, 1, 4),
+              "1E 1E 1E 1E\n"
+              "1E 1E 1E 1E\n"
+              "02 02 08 08\n"
+              "02 02 02 02");
+    EXPECT_EQ(Picture(1, 6, 72, 80),
+              "═════╗░░░\n"
+              "     ║░░░\n"
+              "     ║░░░\n"
+              "     ║░░░\n"
+              "═════╝░░░\n"
+              "░░░░░░░░░");
+    EXPECT_EQ(AttributePicture(1, 7, 75, 80),
+              "1E 1E 1E 02 02 02\n"
+              "1E 1E 1E 08 08 02\n"
+              "1E 1E 1E 08 08 02\n"
+              "1E 1E 1E 08 08 02\n"
+              "1E 1E 1E 08 08 02\n"
+              "08 08 08 08 08 02\n"
+              "02 02 02 02 02 02");
 }
 
 TEST_F(Viewer, AnEmptySectionIsTwoBorderRows) {
     EXPECT_EQ(View(LoadLines(0), Down + Up + "\r \x1b"), -1);
-    EXPECT_EQ(RowText(1, 1, 3), "╔══");
-    EXPECT_EQ(RowText(2, 1, 3), "╚══");
-    EXPECT_EQ(RowText(3, 1, 3), "░░░");
-    EXPECT_EQ(RowAttributes(3, 3, 3), "08");
+    EXPECT_EQ(Picture(1, 4, 1, 4),
+              "╔═══\n"
+              "╚═══\n"
+              "░░░░\n"
+              "░░░░");
+    EXPECT_EQ(AttributePicture(1, 4, 1, 4),
+              "1E 1E 1E 1E\n"
+              "1E 1E 1E 1E\n"
+              "02 02 08 08\n"
+              "02 02 02 02");
 }
 
 TEST_F(Viewer, OnlyEscAndF10Act) {
@@ -97,9 +130,7 @@ TEST_F(Viewer, OnlyEscAndF10Act) {
     EXPECT_EQ(View(n, Down + idle), 255);  // the keys ran out: the viewer was still open
     EXPECT_EQ(TextRow(2), "  line 2");
     EXPECT_EQ(View(n, Down + F10), 0);
-    for (const platform::Cell& cell : platform::ScreenBuffer) {
-        EXPECT_EQ(cell, (platform::Cell{' ', 0x07}));
-    }
+    EXPECT_TRUE(testsupport::EveryCellIs({' ', 0x07}));
 }
 
 TEST_F(Viewer, ControlBytesInTextActOnlyOnTheScreen) {
@@ -116,8 +147,10 @@ TEST_F(Viewer, ControlBytesInTextActOnlyOnTheScreen) {
     const int n = catalogue::LoadTopic(1);
     ASSERT_EQ(n, 2);
     View(n, "\x1b");
-    EXPECT_EQ(RowText(2, 2, 5), "  ac");
-    EXPECT_EQ(RowText(3, 5, 7), " d ");  // one row down, same column
+    // b went back under c; d is one row down, in the column after c.
+    EXPECT_EQ(Picture(2, 3, 2, 7),
+              "  ac  \n"
+              "    d ");
     EXPECT_GE(platform::TakePendingBells(), 1);
 }
 
