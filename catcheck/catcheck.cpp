@@ -188,6 +188,10 @@ int RunCatcheck(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 2;
     }
     PrintReport(context.report, out);
+    if (!out.flush()) {
+        err << "catcheck: cannot write the report\n";  // a full disk, a closed pipe
+        return 2;
+    }
     return FoundProblems(context.report) ? 1 : 0;
 }
 

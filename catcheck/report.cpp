@@ -33,7 +33,41 @@ void AppendEscape(std::string& to, unsigned char byte) {
     std::snprintf(escape, sizeof escape, "\\x%02x", byte);
     to += escape;
 }
+
+// The length of the well-formed UTF-8 character at text[at] that is no control (C1 controls,
+// U+0080-U+009F, are C2 80-C2 9F), or 0.
+std::size_t PrintableCharacterAt(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return IsControl(lead) ? 0 : 1;
+    const std::size_t length = lead >= 0xC2 && lead < 0xE0   ? 2
+                               : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                             : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+    }
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    if (lead == 0xC2 && second < 0xA0) return 0;                                       // C1
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xF0 && second < 0x90)) return 0;  // overlong
+    if ((lead == 0xED && second >= 0xA0) || (lead == 0xF4 && second >= 0x90)) return 0;
+    return length;
+}
 }  // namespace
+
+std::string Printable(std::string_view text) {
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = PrintableCharacterAt(text, at);
+        if (length == 0) {
+            AppendEscape(shown, static_cast<unsigned char>(text[at++]));
+        } else {
+            shown.append(text.substr(at, length));
+            at += length;
+        }
+    }
+    return shown;
+}
 
 void NameFile(Report& report, std::string_view file) { FileOrder(report, file); }
 
@@ -57,9 +91,9 @@ void PrintReport(const Report& report, std::ostream& out) {
         return a->sequence < b->sequence;
     });
     for (const Finding* finding : sorted) {
-        out << report.files[finding->fileOrder] << ':' << finding->line << ": "
-            << SeverityNames[static_cast<int>(finding->severity)] << ": " << finding->message
-            << '\n';
+        out << Printable(report.files[finding->fileOrder]) << ':' << finding->line << ": "
+            << SeverityNames[static_cast<int>(finding->severity)] << ": "
+            << Printable(finding->message) << '\n';
     }
     out << "catcheck: " << Counted(CountOf(report, Severity::Error), "error") << ", "
         << Counted(CountOf(report, Severity::Warning), "warning") << ", "
@@ -71,27 +105,23 @@ bool FoundProblems(const Report& report) {
     return CountOf(report, Severity::Error) + CountOf(report, Severity::Warning) > 0;
 }
 
-namespace {
-// Controls as escapes; every other byte as its glyph, or as it stands.
-std::string QuotedWith(std::string_view text, bool asGlyphs) {
+namespace {}  // namespace
+
+// Controls as escapes; every other byte as its glyph.
+std::string Quoted(std::string_view text) {
     std::string quoted = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (IsControl(byte)) {
             AppendEscape(quoted, byte);
-        } else if (asGlyphs) {
-            quoted += platform::GlyphTable[byte];
         } else {
-            quoted += c;
+            quoted += platform::GlyphTable[byte];
         }
     }
     return quoted + "\"";
 }
-}  // namespace
 
-std::string Quoted(std::string_view text) { return QuotedWith(text, true); }
-
-std::string QuotedRaw(std::string_view text) { return QuotedWith(text, false); }
+std::string QuotedRaw(std::string_view text) { return "\"" + Printable(text) + "\""; }
 
 std::string LinesPhrase(const std::vector<int>& lines) {
     std::string phrase = lines.size() == 1 ? "line " : "lines ";

@@ -42,6 +42,10 @@ bool FoundProblems(const Report& report);
 std::string Quoted(std::string_view text);
 // text in double quotes as it stands (it is UTF-8 already), control bytes as \xNN.
 std::string QuotedRaw(std::string_view text);
+// text as it stands, but for every byte that could steer a terminal: C0 controls, DEL, C1
+// controls raw or in UTF-8, and bytes that are no well-formed UTF-8, each as \xNN. Every
+// name and message goes out through it.
+std::string Printable(std::string_view text);
 // "line 5" or "lines 5, 9-12, 30".
 std::string LinesPhrase(const std::vector<int>& lines);
 // The length of a line as the reader gave it: "80"; "at least 255" for a line it had to cut.

@@ -1,4 +1,5 @@
 #include "catcheck/catcheck.h"
+#include "catcheck/report.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -606,6 +607,78 @@ TEST_F(Catcheck, TheProgramsExitCodes) {
         EXPECT_EQ(errText.empty(), c.code != 2);
         std::filesystem::remove(output + ".1");
         std::filesystem::remove(output + ".2");
+    }
+}
+
+// Output a shell or CI cannot take is a failure to run: a full disk, a reader that went away.
+TEST_F(Catcheck, AReportThatCannotBeWrittenExitsWith2) {
+    Write({{"katalog.txt", DosLines({"Office", "=010000", "Letters#office", "="})},
+           {"office.txt", OneTopic}});
+    const std::string binary = "'" CATCHECK_BINARY "'";
+    struct WriteCase {
+        const char* name;
+        std::string command;
+    };
+    const WriteCase cases[] = {
+        {"a full disk", binary + " >/dev/full 2>/dev/null; echo $? >status"},
+        {"--help to a full disk", binary + " --help >/dev/full 2>/dev/null; echo $? >status"},
+        // The pipe's reader has ended before catcheck writes.
+        {"a closed pipe", "(sleep 0.2; " + binary + " 2>/dev/null; echo $? >status) | true"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(std::system(c.command.c_str()), 0);
+        std::ifstream status("status");
+        int code = -1;
+        status >> code;
+        EXPECT_EQ(code, 2);
+        std::filesystem::remove("status");
+    }
+}
+
+// Whatever the files and their names hold, nothing catcheck writes can steer the terminal that
+// shows it: every control byte goes out as \xNN.
+TEST_F(Catcheck, NoNameOrTextSteersTheTerminal) {
+    const std::vector<std::string> names = {
+        "\x1b"
+        "c",             // full reset
+        "\x1b]0;x\x07",  // the window's title
+        "\xc2\x9b"
+        "2J",  // CSI as a C1 control in UTF-8
+        "\x9b"
+        "2J",           // and as a raw byte
+        "\x1b[?1049h",  // past six characters: cut, but still a name
+    };
+    std::string catalogue = "Office\r\n=010000\r\n";
+    for (const std::string& name : names) catalogue += "Leaf#" + name + "\r\n";
+    Files files = {{"katalog.txt", catalogue + "=\r\n"}};
+    files.push_back({"\x1b[2J.txt", OneTopic});  // a file no item opens: named in a note
+    Write(files);
+    const Outcome outcome = Check();
+    EXPECT_EQ(outcome.code, 1);
+    for (const std::string& line : LinesOf(outcome.out + outcome.err)) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(catcheck::Printable(line), line);
+    }
+    EXPECT_NE(outcome.out.find("\\x1b"), std::string::npos);
+}
+
+TEST(CatcheckPrintable, EscapesWhatCouldSteerATerminal) {
+    struct TextCase {
+        std::string_view text, shown;
+    };
+    static constexpr TextCase cases[] = {
+        {"plain text", "plain text"},
+        {"caf\xc3\xa9 \xe2\x95\x90", "caf\xc3\xa9 \xe2\x95\x90"},  // UTF-8 as it stands
+        {"\x1b[2J\x07\x7f", "\\x1b[2J\\x07\\x7f"},
+        {"\xc2\x9b\xc2\x85", "\\xc2\\x9b\\xc2\\x85"},           // C1 in UTF-8
+        {"\x9b\xff", "\\x9b\\xff"},                             // no UTF-8 at all
+        {"\xc0\x9b\xed\xa0\x80", "\\xc0\\x9b\\xed\\xa0\\x80"},  // overlong, a surrogate
+        {"\xe2\x95", "\\xe2\\x95"},                             // cut short
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(catcheck::Printable(c.text), c.shown);
     }
 }
 
