@@ -353,9 +353,14 @@ std::string MissingFilesClause(Context& context, const std::vector<std::string>&
     } else {
         clause += " cannot be opened";
     }
-    clause += same ? ", so choosing this item can end catbrowse with error " +
-                         std::to_string(StopNumberFor(failures.front()))
-                   : ", so choosing this item can end catbrowse with an error stop";
+    if (!same) {
+        clause += ", so choosing this item can end catbrowse with an error stop";
+    } else if (failures.front() == NotRegularFile) {
+        clause += ", so choosing this item " + StopPhrase(failures.front());
+    } else {
+        clause += ", so choosing this item can end catbrowse with error " +
+                  std::to_string(StopNumberFor(failures.front()));
+    }
     return clause;
 }
 
@@ -396,9 +401,8 @@ void CheckInheritedSlot(Context& context, const Lists& lists, const Item& item, 
                                     " before it, so catbrowse opens \".txt\"";
         if (const int failure = TopicFile(context, files.front()).openFailure; failure != 0) {
             AddFinding(context.report, CatalogueFile, item.line, Severity::Error,
-                       message + ", which " + FailurePhrase(failure) +
-                           ": choosing this item ends catbrowse with error " +
-                           std::to_string(StopNumberFor(failure)) + addHash);
+                       message + ", which " + FailurePhrase(failure) + ": choosing this item " +
+                           StopPhrase(failure) + addHash);
             return;
         }
         AddFinding(context.report, CatalogueFile, item.line, Severity::Warning, message + addHash);

@@ -2,6 +2,7 @@
 #include "catcheck/file_facts.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,15 +95,29 @@ int OpenFailure(const std::string& name) {
         const int systemError = errno;
         return systemError == ENOENT ? platform::MissingFileError(name.c_str()) : systemError;
     }
-    const int systemError = platform::OpenedFileError(fd);
+    int systemError = platform::OpenedFileError(fd);
+    struct stat info;
+    if (systemError == 0 && fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+        systemError = NotRegularFile;
+    }
     close(fd);
     return systemError;
 }
 
 int StopNumberFor(int systemError) { return platform::DosErrorNumber(systemError); }
 
+std::string StopPhrase(int systemError) {
+    if (systemError == NotRegularFile) {
+        return "holds catbrowse until the file gives data, maybe for ever (Ctrl-C leaves)";
+    }
+    return "ends catbrowse with error " + std::to_string(StopNumberFor(systemError));
+}
+
 std::string FailurePhrase(int systemError) {
     switch (systemError) {
+        case NotRegularFile:
+            return "is no regular file but a pipe, a device or a socket, which catcheck does "
+                   "not read";
         case ENOENT:
             return "does not exist";
         case ENOTDIR:

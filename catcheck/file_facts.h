@@ -28,13 +28,21 @@ struct FileFacts {
     int ReaderLineCount() const { return static_cast<int>(readerLineStarts.size()); }
 };
 
+// A file that is no regular file: a pipe, a device or a socket. catbrowse reads it as it
+// comes, and may wait on it for ever; catcheck never reads it.
+constexpr int NotRegularFile = -1;
+
 // 0 when name opens as a file, or the system error number (errno) of the failure: ENOENT,
-// or ENOTDIR when the directory part is missing too, EISDIR for a directory.
+// or ENOTDIR when the directory part is missing too, EISDIR for a directory; or
+// NotRegularFile. Opening never waits: a pipe without a writer is opened without blocking.
 int OpenFailure(const std::string& name);
 // What catbrowse's error stop would give for that failure: 2 for a missing file, and so on.
 int StopNumberFor(int systemError);
 // "does not exist", "is a directory", ...
 std::string FailurePhrase(int systemError);
+// What choosing an item that opens such a file does to catbrowse: "ends catbrowse with error
+// 2", or for a file that is no regular file, that it may hold catbrowse.
+std::string StopPhrase(int systemError);
 
 // Reads the whole file. 0, or the system error number.
 int ReadFileFacts(const std::string& name, FileFacts& facts);

@@ -122,9 +122,8 @@ void CheckLeafTopic(Context& context, int leafLine, int n, const std::string& sl
                                "\".txt\", which "
                              : "topic file " + Quoted(file) + " ";
         AddFinding(context.report, CatalogueFile, leafLine, Severity::Error,
-                   opening + FailurePhrase(state.openFailure) +
-                       ": choosing this item ends catbrowse with error " +
-                       std::to_string(StopNumberFor(state.openFailure)) + NearMissHint(file));
+                   opening + FailurePhrase(state.openFailure) + ": choosing this item " +
+                       StopPhrase(state.openFailure) + NearMissHint(file));
         return;
     }
     // The file's own byte findings say it already: it reads as one line and has no sections.

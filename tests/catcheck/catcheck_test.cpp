@@ -610,6 +610,42 @@ TEST_F(Catcheck, TheProgramsExitCodes) {
     }
 }
 
+// A pipe with no writer or a device that never ends would hold a reader for ever: catcheck
+// says what they are without reading them.
+TEST_F(Catcheck, NeverWaitsOnAPipeOrADevice) {
+    const std::string Catalogue = DosLines({"Office", "=010000", "Letters#pipe", "="});
+    struct DeviceCase {
+        const char* name;
+        std::string file;  // made a FIFO, or a link to a device
+        std::string device;
+        int code;
+        std::string said;  // in the output or the error
+    };
+    const DeviceCase cases[] = {
+        {"a catalogue that is a FIFO", "katalog.txt", "", 2, "katalog.txt is no regular file"},
+        {"a catalogue that is /dev/zero", "katalog.txt", "/dev/zero", 2,
+         "katalog.txt is no regular file"},
+        {"a topic file that is a FIFO", "pipe.txt", "", 1,
+         "katalog.txt:3: error: topic file \"pipe.txt\" is no regular file but a pipe, a "
+         "device or a socket, which catcheck does not read: choosing this item holds "
+         "catbrowse until the file gives data, maybe for ever (Ctrl-C leaves)"},
+    };
+    for (const DeviceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        if (c.file != "katalog.txt") Write({{"katalog.txt", Catalogue}});
+        if (c.device.empty()) {
+            ASSERT_EQ(mkfifo(c.file.c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_symlink(c.device, c.file);
+        }
+        const Outcome outcome = Check();
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_NE((outcome.out + outcome.err).find(c.said), std::string::npos)
+            << outcome.out << outcome.err;
+    }
+}
+
 // Output a shell or CI cannot take is a failure to run: a full disk, a reader that went away.
 TEST_F(Catcheck, AReportThatCannotBeWrittenExitsWith2) {
     Write({{"katalog.txt", DosLines({"Office", "=010000", "Letters#office", "="})},
