@@ -21,6 +21,54 @@ void ReportMissingSection(Context& context, const std::string& file, int leafLin
                    SectionName(n) + "): choosing this item shows an empty window");
 }
 
+// Reader line k of the file, up to its CR.
+std::string_view ReaderLineText(const FileFacts& facts, int k) {
+    const std::string_view data = facts.data;
+    const std::size_t start = facts.readerLineStarts[static_cast<std::size_t>(k - 1)];
+    const std::size_t end = data.find('\r', start);
+    return data.substr(start, (end == data.npos ? data.size() : end) - start);
+}
+
+// A line that begins a section: "=" and one digit 1-9 and "=", or two digits 10-99.
+bool IsSectionKeyLine(std::string_view line) {
+    const auto digit = [&line](std::size_t at) { return line[at] >= '0' && line[at] <= '9'; };
+    return line.size() >= 3 && line[0] == '=' && digit(1) && line[1] != '0' &&
+           (line[2] == '=' || digit(2));
+}
+
+// A line that begins with "=" ends the section, though it starts none (a Markdown "===" under
+// a title, a "=====" rule): the lines after it up to the next section are never shown.
+void CheckSectionCut(Context& context, const std::string& file, const FileFacts& facts,
+                     const Section& section, int n) {
+    const ListRun& run = section.run;
+    const int cut = run.head.line + static_cast<int>(run.items.size()) + 1;
+    if (run.lost.line != 0 || cut > facts.ReaderLineCount()) return;
+    const std::string_view cutText = ReaderLineText(facts, cut);
+    if (IsSectionKeyLine(cutText)) return;
+    int lost = 0;
+    int first = 0;
+    // The file's last line is never text: a closing "=" there loses nothing.
+    for (int k = cut + 1; k < facts.ReaderLineCount(); ++k) {
+        const std::string_view text = ReaderLineText(facts, k);
+        if (IsSectionKeyLine(text)) break;
+        if (!text.empty() && text[0] == '=') continue;
+        if (first == 0) first = k;
+        ++lost;
+    }
+    if (lost == 0) return;
+    const std::string what = Counted(lost, "line") + " after it, from " +
+                             Quoted(ReaderLineText(facts, first)) + " on line " +
+                             std::to_string(facts.EditorLine(first)) +
+                             (lost == 1 ? ", is" : ", are") + " never shown";
+    const std::string message = cutText == "="
+                                    ? "this line ends section " + SectionName(n) +
+                                          ", and no section begins after it: " + what
+                                    : "this line begins with \"=\", so section " + SectionName(n) +
+                                          " ends here: " + what +
+                                          "; begin this line with a space to keep it as text";
+    AddFinding(context.report, file, facts.EditorLine(cut), Severity::Warning, message);
+}
+
 void CheckSectionText(Context& context, const std::string& file, const TopicFileState& state,
                       int leafLine, int n, const Section& section, int count) {
     Report& report = context.report;
@@ -159,6 +207,7 @@ void CheckLeafTopic(Context& context, int leafLine, int n, const std::string& sl
         return;
     }
     CheckSectionText(context, file, state, leafLine, n, section, count);
+    CheckSectionCut(context, file, state.facts, section, n);
 }
 
 std::string NearMissHint(const std::string& file) {

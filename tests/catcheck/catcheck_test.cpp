@@ -444,6 +444,23 @@ TEST_F(Catcheck, FindsWhatALeafShowsWrong) {
           "\"=\" line, and catbrowse never takes the file's last line as text: this line is not "
           "shown; end the file with a line \"=\"",
           "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        // A Markdown underline or rule ends the section: the rest is never shown.
+        {"a line of \"=\" under a title",
+         {{"katalog.txt", DosLines({"Docs", "=010000", "Readme#rd", "="})},
+          {"rd.txt", DosLines({"=1=", "Title", "=====", "more text", "=2=", "Two", "="})}},
+         {"rd.txt:3: warning: this line begins with \"=\", so section \"=1=\" ends here: 1 line "
+          "after it, from \"more text\" on line 4, is never shown; begin this line with a space "
+          "to keep it as text",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"lines after a closing line, before the next section",
+         {{"katalog.txt", letters},
+          {"office.txt", DosLines({"=1=", "Dear Sir", "=", "old", "older", "=2=", "Two", "="})}},
+         {"office.txt:3: warning: this line ends section \"=1=\", and no section begins after "
+          "it: 2 lines after it, from \"old\" on line 4, are never shown",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"a rule that loses nothing",
+         {{"katalog.txt", letters}, {"office.txt", DosLines({"=1=", "Dear Sir", "====", "="})}},
+         {"catcheck: 0 errors, 0 warnings, 0 notes in 2 files"}},
         {"a section over 520 lines",
          {{"katalog.txt", letters}, {"office.txt", long520}},
          {"office.txt:522: warning: section \"=1=\" has 522 lines; the viewer shows only the "
