@@ -106,7 +106,7 @@ void CheckItem(Context& context, const ListInfo& list, Level level, int position
                        std::to_string(catalogue::MenuLineWidth) + ": " + Quoted(display));
     }
     for (const OddByte& odd : OddBytes) {
-        if (display.find(odd.byte) == display.npos) continue;
+        if (!HoldsOddByte(display, odd)) continue;
         AddFinding(report, CatalogueFile, item.line, Severity::Warning,
                    "item text holds " + std::string(odd.name) + ", " + std::string(odd.effect));
     }

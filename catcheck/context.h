@@ -2,6 +2,8 @@
 // file so far. RunCatcheck owns the one instance of a run.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -41,7 +43,9 @@ struct Context {
 constexpr std::string_view CatalogueFile = "katalog.txt";
 
 // The bytes that the menu and the viewer show otherwise than an author expects: WriteText
-// acts on the first two as controls, and a tab is a glyph like any other byte.
+// acts on the first two as controls, and a tab, a form feed, an escape and every other
+// control byte are glyphs like any other byte.
+constexpr char OtherControlByte = '\0';  // stands for the control bytes not listed on their own
 struct OddByte {
     char byte;
     std::string_view name;
@@ -52,6 +56,22 @@ inline constexpr OddByte OddBytes[] = {
     {'\x08', "byte 08h (backspace)",
      "which moves back a column, so the next character covers the one before it"},
     {'\x09', "a tab", "which shows as the glyph \"\xE2\x97\x8B\", not as spaces"},
+    {'\x0C', "a form feed (0Ch)", "which shows as the glyph \"\xE2\x99\x80\", not as a new page"},
+    {'\x1B', "an escape (1Bh)", "which shows as the glyph \"\xE2\x86\x90\""},
+    {OtherControlByte, "a control byte (01h-1Fh or 7Fh)",
+     "which shows as its code page 437 glyph, not as the control it is"},
 };
+
+// Whether text holds odd's byte; for OtherControlByte, a control byte not listed on its own.
+inline bool HoldsOddByte(std::string_view text, const OddByte& odd) {
+    if (odd.byte != OtherControlByte) return text.find(odd.byte) != text.npos;
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool control = (byte >= 0x01 && byte < 0x20) || byte == 0x7F;
+        const bool listed = std::any_of(std::begin(OddBytes), std::end(OddBytes) - 1,
+                                        [c](const OddByte& known) { return known.byte == c; });
+        return control && byte != 0x0A && !listed;  // a bare LF is a matter of line ends
+    });
+}
 
 }  // namespace catcheck

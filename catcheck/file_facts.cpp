@@ -16,7 +16,10 @@ namespace catcheck {
 namespace {
 constexpr char CtrlZ = 0x1A;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view UnixToDos = "convert it with unix2dos or sed 's/$/\\r/'";
+// Each gives the same file when run twice: one CR before every LF, never two.
+constexpr std::string_view UnixToDos =
+    "convert it with unix2dos, or with sed -i 's/\\r*$/\\r/' FILE, which leaves one CR at the "
+    "end of every line however often it runs";
 
 // The length of the UTF-8 sequence that starts at data[at], or 0 when none does.
 std::size_t Utf8SequenceAt(std::string_view data, std::size_t at) {
@@ -72,7 +75,9 @@ void CheckUtf8(const FileFacts& facts, std::string_view file, Report& report) {
                    " with non-ASCII letters, the first here): catbrowse shows each byte as its "
                    "code page 437 glyph, so " +
                    QuotedRaw(word) + " shows as " + Quoted(word) +
-                   "; save the file in code page 437 (iconv -f UTF-8 -t CP437)");
+                   "; save it in code page 437 with iconv -f UTF-8 -t CP437 FILE >NEW, which "
+                   "stops at the first character code page 437 lacks (a dash, a curly quote) "
+                   "and says where, so that nothing is lost: replace those first");
 }
 }  // namespace
 
@@ -185,6 +190,16 @@ bool CheckBytes(const FileFacts& facts, std::string_view file, FileRole role, Re
                        (role == FileRole::Catalogue ? "shows an empty top menu"
                                                     : "finds none of its sections") +
                        "; " + std::string(UnixToDos));
+        return false;
+    }
+    // A CR added twice, as by a conversion run twice: once for the file, not once a line.
+    if (const std::size_t doubled = data.find("\r\r\n"); doubled != data.npos) {
+        AddFinding(report, file, facts.EditorLineAt(doubled), Severity::Error,
+                   std::string("lines end in CR CR LF, as after adding CR twice: catbrowse reads "
+                               "an empty line after each of them, so ") +
+                       (role == FileRole::Catalogue ? "every menu shows blank entries"
+                                                    : "sections show blank lines") +
+                       " and items open other sections than meant; " + std::string(UnixToDos));
         return false;
     }
     if (!facts.bareLfLines.empty()) {

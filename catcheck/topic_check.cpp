@@ -115,7 +115,7 @@ void CheckSectionText(Context& context, const std::string& file, const TopicFile
         }
         const std::string_view shown = catalogue::TopicText.lines[i].View().substr(2);
         for (std::size_t b = 0; b < std::size(OddBytes); ++b) {
-            if (shown.find(OddBytes[b].byte) != shown.npos) oddLines[b].push_back(editorLine);
+            if (HoldsOddByte(shown, OddBytes[b])) oddLines[b].push_back(editorLine);
         }
     }
     const std::string width = std::to_string(catalogue::TopicTextWidth);

@@ -125,19 +125,23 @@ TEST_F(Catcheck, ACleanCatalogueGivesOnlyTheSummary) {
 }
 
 TEST_F(Catcheck, FindsLineEndsThatTheReaderTakesOtherwise) {
+    // The advice gives the same file when it is followed twice.
+    const std::string UnixToDos =
+        "convert it with unix2dos, or with sed -i 's/\\r*$/\\r/' FILE, which leaves one CR at "
+        "the end of every line however often it runs";
     const std::vector<Case> cases = {
         {"LF line ends: the catalogue is one line",
          {{"katalog.txt", "Office\n=010000\nLetters#office\n=\n"}},
          {"katalog.txt:1: error: the lines end in LF alone, with no CR anywhere: catbrowse reads "
-          "the whole file as one line and shows an empty top menu; convert it with unix2dos or "
-          "sed 's/$/\\r/'",
+          "the whole file as one line and shows an empty top menu; " +
+              UnixToDos,
           "catcheck: 1 error, 0 warnings, 0 notes in 1 file"}},
         {"LF line ends in a topic file",
          {{"katalog.txt", DosLines({"Office", "=010000", "Letters#office", "="})},
           {"office.txt", "=1=\nDear Sir\n=\n"}},
          {"office.txt:1: error: the lines end in LF alone, with no CR anywhere: catbrowse reads "
-          "the whole file as one line and finds none of its sections; convert it with unix2dos "
-          "or sed 's/$/\\r/'",
+          "the whole file as one line and finds none of its sections; " +
+              UnixToDos,
           "catcheck: 1 error, 0 warnings, 0 notes in 2 files"}},
         {"one LF without CR joins two items; later lines are numbered as an editor shows them",
          {{"katalog.txt",
@@ -157,8 +161,19 @@ TEST_F(Catcheck, FindsLineEndsThatTheReaderTakesOtherwise) {
           {"office.txt", "=1=\r\none\ntwo\nthree\r\nfour\r\nfive\nsix\r\n=\n"}},
          {"office.txt:2: warning: 3 lines end in LF alone, without CR (lines 2-3, 6): catbrowse "
           "reads each of them and the line after it as one line, and on the screen the LF moves "
-          "the rest down a row; convert it with unix2dos or sed 's/$/\\r/'",
+          "the rest down a row; " +
+              UnixToDos,
           "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        // Named once for the file, not as a blank entry on every line.
+        {"CR CR LF: a CR added twice",
+         {{"katalog.txt", "Office\r\r\n=010000\r\r\nLetters#office\r\r\n=\r\r\n"},
+          {"office.txt", OneTopic}},
+         {"katalog.txt:1: error: lines end in CR CR LF, as after adding CR twice: catbrowse reads "
+          "an empty line after each of them, so every menu shows blank entries and items open "
+          "other sections than meant; " +
+              UnixToDos,
+          "office.txt:1: note: no item opens this file",
+          "catcheck: 1 error, 0 warnings, 1 note in 1 file"}},
         {"1Ah before the end: the data ends there",
          {{"katalog.txt",
            DosLines({"Office", "=010000", "Letters#office", "="}) + "\x1a=020000\r\nB\r\n"},
@@ -189,7 +204,9 @@ TEST_F(Catcheck, FindsLineEndsThatTheReaderTakesOtherwise) {
           {"office.txt", DosLines({"=1=", "Dear Sir", "Viele Grüße", "und tschüß", "="})}},
          {"office.txt:3: warning: the file is written in UTF-8 (2 lines with non-ASCII letters, "
           "the first here): catbrowse shows each byte as its code page 437 glyph, so \"Grüße\" "
-          "shows as \"Gr├╝├ƒe\"; save the file in code page 437 (iconv -f UTF-8 -t CP437)",
+          "shows as \"Gr├╝├ƒe\"; save it in code page 437 with iconv -f UTF-8 -t CP437 FILE "
+          ">NEW, which stops at the first character code page 437 lacks (a dash, a curly quote) "
+          "and says where, so that nothing is lost: replace those first",
           "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
     };
     RunCases(cases);
@@ -489,6 +506,17 @@ TEST_F(Catcheck, FindsWhatALeafShowsWrong) {
           "the next character covers the one before it",
           "office.txt:5: warning: line is 71 characters; the viewer shows only the first 70: \"" +
               Times("x", 70) + "\"",
+          "catcheck: 0 errors, 3 warnings, 0 notes in 2 files"}},
+        // A licence's form feeds, an escape, and the rest of the controls show as glyphs.
+        {"form feeds, an escape and other control bytes in the text",
+         {{"katalog.txt", letters},
+          {"office.txt",
+           DosLines({"=1=", "Page one\x0c", "\x0c", "Esc\x1b[1m", "Del\x7f", "Start\x01", "="})}},
+         {"office.txt:2: warning: 2 lines of section \"=1=\" hold a form feed (0Ch), which "
+          "shows as the glyph \"♀\", not as a new page: lines 2-3",
+          "office.txt:4: warning: line holds an escape (1Bh), which shows as the glyph \"←\"",
+          "office.txt:5: warning: 2 lines of section \"=1=\" hold a control byte (01h-1Fh or "
+          "7Fh), which shows as its code page 437 glyph, not as the control it is: lines 5-6",
           "catcheck: 0 errors, 3 warnings, 0 notes in 2 files"}},
         {"two leaves show the same section",
          {{"katalog.txt",
