@@ -322,11 +322,11 @@ void QuietTerminal() {
     if (ioctl(shared.fd, FIONREAD, &queued) == 0 && queued > 0) tty.cookedInput = queued;
     shared.quietModes = shared.savedModes;
     shared.quietModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-    shared.quietModes.c_lflag |=
-        NOFLSH;  // a break the program ignores must not drop typed-ahead keys
+    // A break the program ignores must not drop typed-ahead keys.
+    shared.quietModes.c_lflag |= NOFLSH;
     shared.quietModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    shared.quietModes.c_cc[VMIN] =
-        1;  // a read gives what is there as soon as one byte is: poll waits
+    // A read gives what is there as soon as one byte is: poll does the waiting.
+    shared.quietModes.c_cc[VMIN] = 1;
     shared.quietModes.c_cc[VTIME] = 0;
     shared.modesOwed = 1;
     tcsetattr(shared.fd, TCSANOW, &shared.quietModes);
@@ -338,7 +338,7 @@ void TakeOver() {
     if (shared.fd < 0) OpenTerminal(true);
     tty.rawModes = shared.savedModes;
     cfmakeraw(&tty.rawModes);  // no echo, no line editing, no signals from keys, no CR/NL changes
-    tty.rawModes.c_cc[VMIN] = 1;  // a read gives what is there as soon as one byte is: poll waits
+    tty.rawModes.c_cc[VMIN] = 1;  // as in the quiet modes: poll does the waiting
     tty.rawModes.c_cc[VTIME] = 0;
     // During a load only the interrupt character acts; it drops no queued keys or output.
     tty.breakModes = tty.rawModes;
@@ -413,7 +413,8 @@ void RestoreTerminal() {
     if (shared.fd < 0) return;
     BlockSignals();
     tty.released = true;
-    GiveBackModes(EndWriteMs);
+    // A terminal that already let a write of the end time out gets no second wait.
+    GiveBackModes(tty.lost ? 0 : EndWriteMs);
 }
 
 void FinishTerminal() {
