@@ -40,6 +40,7 @@ lint: build
 bench: build
 	$(BUILD)/bench/catalogue_scan
 	python3 bench/terminal_bench.py --binary $(BUILD)/app/catbrowse
+	python3 bench/catcheck_bench.py --binary $(BUILD)/catcheck/catcheck
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,10 +1,11 @@
-// catcheck/catalogue_check.cpp: the lists, loaded with LoadMenuList as the walk loads them.
+// catcheck/catalogue_check.cpp: the walk.
 //
 // Which lists a menu shows: the top list; "=NN0000" for each top item N; and under top item 2
 // only, "=02MM00" for each item M of "=020000". Each key is found at the first line that
-// begins with it. Leaves are the second-level items under every other top item, and the
-// third-level items under top item 2; a leaf at position p opens section p of the file that
-// FileNameTable slot p names.
+// begins with it. A menu of no items still gives item 1 for Enter or Space, so an empty list
+// leads on as if it had one item without "#". Leaves are the second-level items under every other
+// top item, and the third-level items under top item 2; a leaf at position p opens section p of the
+// file that FileNameTable slot p names.
 //
 // Slot p is written by every list load whose item p carries a "#", and the walk loads, in
 // order: the top list, then a second-level list (again after each topic), and under top item 2
@@ -18,44 +19,36 @@
 #include "catcheck/catalogue_check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <optional>
 
 #include "app/walk.h"
 #include "catalogue/menu_list.h"
-#include "catcheck/list_reader.h"
 #include "catcheck/topic_check.h"
 
 namespace catcheck {
 
 namespace {
 constexpr int ThirdLevelTop = app::ThirdLevelTopItem;
-constexpr std::size_t KeyLength = 7;
-
-struct Item {
-    int line = 0;      // an editor's number
-    std::string text;  // before the first "#"; the whole line when it has none
-    bool hasHash = false;
-    std::string name;      // after the first "#", as written
-    std::string slotName;  // what the slot gets: the first 6 characters of name
-    bool blank = false;    // nothing but spaces, and no "#"
-};
+const std::string CatalogueFile = catalogue::CatalogueFileName;
 
 enum class Level { Top, Second, Third };
 
 struct ListInfo {
-    const ListRun* run = nullptr;  // nullptr: no line carries the key
-    std::string key;               // empty for the top list
-    std::string title;             // "the top list", "list \"=010000\""
-    bool leaf = false;             // its items open topics
-    std::vector<Item> items;       // items[1..count]: the items LoadMenuList took
-    int Count() const { return static_cast<int>(items.size()) - 1; }
+    const ListRun* read = nullptr;  // nullptr: no line carries the key
+    std::string key;                // empty for the top list
+    std::string title;              // "the top list", "list \"=010000\""
+    bool leaf = false;              // its items open topics
+    int line = 1;                   // its key line; for a list without one, its opener's
+    int Count() const { return read == nullptr ? 0 : static_cast<int>(read->items.size()); }
+    // The positions Enter can give: 1 even in a menu of no items.
+    int Reach() const { return std::max(Count(), 1); }
+    // Item p, or nullptr past the items.
+    const Item* ItemAt(int p) const { return p <= Count() ? &read->items[p - 1] : nullptr; }
 };
 
 struct Lists {
     ListInfo top;
-    std::vector<ListInfo> second;  // second[N] under top item N, 1..top count
+    std::vector<ListInfo> second;  // second[N] under top item N, 1..top reach
     std::vector<ListInfo> third;   // third[M] under top item 2 and its item M
 };
 
@@ -65,22 +58,6 @@ struct Writer {
     int line;
 };
 
-bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == text.npos; }
-
-Item SplitItem(const NumberedLine& line, const FileFacts& facts) {
-    Item item;
-    item.line = facts.EditorLine(line.line);
-    const catalogue::ItemParts parts = catalogue::SplitItemLine(line.text);
-    item.hasHash = parts.hasName;
-    item.text = parts.text;
-    if (item.hasHash) {
-        item.name = parts.name;
-        item.slotName = item.name.substr(0, catalogue::FileNameCapacity);
-    }
-    item.blank = !item.hasHash && IsBlank(line.text);
-    return item;
-}
-
 // "top item 3", or with a parent, "item 3 under top item 2".
 std::string NameOfItem(int position, int parent = 0) {
     const std::string top = "top item " + std::to_string(parent == 0 ? position : parent);
@@ -88,10 +65,9 @@ std::string NameOfItem(int position, int parent = 0) {
 }
 
 // What the menu shows of one item, and the name it carries.
-void CheckItem(Context& context, const ListInfo& list, Level level, int position,
-               std::string_view display) {
+void CheckItem(Context& context, const ListInfo& list, Level level, int position) {
     Report& report = context.report;
-    const Item& item = list.items[position];
+    const Item& item = *list.ItemAt(position);
     if (item.blank) {
         AddFinding(report, CatalogueFile, item.line, Severity::Warning,
                    "the line is blank, so the menu shows a blank entry at position " +
@@ -99,7 +75,9 @@ void CheckItem(Context& context, const ListInfo& list, Level level, int position
                        "; remove the line if it only spaces the lists apart");
         return;
     }
-    if (item.text.size() > static_cast<std::size_t>(catalogue::MenuLineWidth)) {
+    const std::string_view display =
+        std::string_view(item.text).substr(0, catalogue::MenuLineWidth);
+    if (item.text.size() > display.size()) {
         AddFinding(report, CatalogueFile, item.line, Severity::Warning,
                    "item text is " + CharactersPhrase(item.text.size()) +
                        " characters; the menu shows only the first " +
@@ -132,189 +110,90 @@ void CheckItem(Context& context, const ListInfo& list, Level level, int position
     }
 }
 
-// The first run whose key line begins with key, as SkipToLineStartingWith finds it.
-const ListRun* FindRun(const CatalogueRuns& runs, std::string_view key) {
-    for (std::size_t i = 1; i < runs.runs.size(); ++i) {
-        if (std::string_view(runs.runs[i].head.text).substr(0, KeyLength) == key) {
-            return &runs.runs[i];
-        }
-    }
-    return nullptr;
-}
-
-// Loads the list as the walk does, and checks that catcheck's reading agrees with
-// LoadMenuList's: the count, the display lines and the slots.
-ListInfo LoadList(Context& context, const CatalogueRuns& runs, int p1, int p2, Level level) {
+ListInfo Locate(const CatalogueLists& read, const ListInfo* opener, int p1, int p2, Level level) {
     ListInfo list;
     list.leaf = level == Level::Third || (level == Level::Second && p1 != ThirdLevelTop);
+    list.title = ListTitle(p1, p2);
     if (p1 == 0) {
-        list.run = &runs.runs.front();
-        list.title = "the top list";
-    } else {
-        list.key = std::string(catalogue::SectionKey(p1, p2, 0).View());
-        list.title = "list " + Quoted(list.key);
-        list.run = FindRun(runs, list.key);
+        list.read = &read.top;
+        return list;
     }
-    const catalogue::FileNameSlots before = catalogue::FileNameTable;
-    const int count = catalogue::LoadMenuList(p1, p2, 0);
-    const int expected = list.run == nullptr ? 0
-                                             : std::min(static_cast<int>(list.run->items.size()),
-                                                        catalogue::MenuItemCapacity);
-    if (count != expected) {
-        throw Disagreement{list.title + ": " + std::to_string(count) + " items, not " +
-                           std::to_string(expected)};
-    }
-    list.items.resize(1);
-    for (int i = 1; i <= count; ++i) {
-        list.items.push_back(SplitItem(list.run->items[i - 1], context.catalogueFacts));
-        const Item& item = list.items.back();
-        const std::string_view slot = catalogue::FileNameTable[i].View();
-        const std::string_view display = catalogue::MenuList.display[i].View();
-        const std::string_view shown =
-            std::string_view(item.text).substr(0, catalogue::MenuLineWidth);
-        if (slot != (item.hasHash ? std::string_view(item.slotName) : before[i].View()) ||
-            display.substr(0, shown.size()) != shown) {
-            throw Disagreement{list.title + ", item " + std::to_string(i)};
-        }
-        CheckItem(context, list, level, i, display.substr(0, catalogue::MenuLineWidth));
-    }
+    list.key = std::string(catalogue::SectionKey(p1, p2, 0).View());
+    const std::optional<ListRun>& found = level == Level::Second ? read.second[p1] : read.third[p2];
+    if (found.has_value()) list.read = &*found;
+    const int position = level == Level::Second ? p1 : p2;
+    const Item* item = opener->ItemAt(position);
+    list.line = list.read != nullptr ? list.read->run.headLine
+                : item != nullptr    ? item->line
+                                     : opener->line;
     return list;
 }
 
 // A list whose key no line carries, or whose key line has nothing under it.
-void CheckListFound(Context& context, const ListInfo& list, const Item& opener,
+void CheckListFound(Context& context, const ListInfo& list, const ListInfo& parent, int p,
                     const std::string& openerName) {
-    if (opener.blank) return;  // the blank entry is the finding
-    if (list.run == nullptr) {
-        AddFinding(context.report, CatalogueFile, opener.line, Severity::Warning,
-                   openerName + " has no list " + Quoted(list.key) +
-                       ": its menu is empty; add a line " + Quoted(list.key) +
-                       " followed by its items");
+    const Item* opener = parent.ItemAt(p);
+    if (opener != nullptr && opener->blank) return;  // the blank entry is the finding
+    const std::string viaEmpty =
+        "Enter or Space in the empty menu of " + parent.title + " opens it as " + openerName;
+    std::string message;
+    if (list.read == nullptr && opener != nullptr) {
+        message = openerName + " has no list " + Quoted(list.key) + ": its menu is empty";
+    } else if (list.read == nullptr) {
+        message = viaEmpty + " would, but no line carries " + Quoted(list.key) +
+                  ", so that menu is empty too";
     } else if (list.Count() == 0) {
-        AddFinding(context.report, CatalogueFile,
-                   context.catalogueFacts.EditorLine(list.run->head.line), Severity::Warning,
-                   list.title + " is empty: " + openerName + " opens an empty menu");
+        AddFinding(context.report, CatalogueFile, list.line, Severity::Warning,
+                   list.title + " is empty: " +
+                       (opener != nullptr ? openerName + " opens an empty menu"
+                                          : viaEmpty + " would, and finds no items"));
+        return;
+    } else {
+        return;
     }
+    AddFinding(context.report, CatalogueFile, list.line, Severity::Warning,
+               message + "; add a line " + Quoted(list.key) + " followed by its items");
 }
 
-// More items than the menu takes, and a last line lost to the file's end.
-void CheckListEnd(Context& context, const ListInfo& list) {
-    if (list.run == nullptr) return;
-    const FileFacts& facts = context.catalogueFacts;
-    const ListRun& run = *list.run;
-    const bool lostText = run.lost.line != 0 && !IsBlank(run.lost.text);
-    const int meant = static_cast<int>(run.items.size()) + (lostText ? 1 : 0);
-    if (meant > catalogue::MenuItemCapacity) {
-        std::vector<int> hidden;
-        for (std::size_t i = catalogue::MenuItemCapacity; i < run.items.size(); ++i) {
-            hidden.push_back(facts.EditorLine(run.items[i].line));
-        }
-        if (lostText) hidden.push_back(facts.EditorLine(run.lost.line));
-        AddFinding(context.report, CatalogueFile, hidden.front(), Severity::Warning,
-                   list.title + " has " + std::to_string(meant) +
-                       " items; the menu shows only the first " +
-                       std::to_string(catalogue::MenuItemCapacity) + ", so " + LinesPhrase(hidden) +
-                       " are not shown");
-    } else if (lostText) {
-        AddFinding(context.report, CatalogueFile, facts.EditorLine(run.lost.line),
-                   Severity::Warning,
-                   list.title +
-                       " runs to the end of the file without a closing \"=\" line, and "
-                       "catbrowse never takes the file's last line as an item: this "
-                       "line is not shown; end the file with a line \"=\"");
-    }
-}
-
-std::optional<int> TwoDigitNumber(std::string_view digits) {
-    if (digits.size() != 2 || !std::isdigit(static_cast<unsigned char>(digits[0])) ||
-        !std::isdigit(static_cast<unsigned char>(digits[1]))) {
-        return std::nullopt;
-    }
-    return (digits[0] - '0') * 10 + (digits[1] - '0');
-}
-
-// Why no menu shows the list under this key line, which is not the first to carry a key that
-// the walk asks for.
-std::string WhyUnreached(const Context& context, const CatalogueRuns& runs, const ListRun& run,
-                         const Lists& lists) {
-    const std::string_view head = run.head.text;
-    const std::string example = Quoted(catalogue::SectionKey(1, 0, 0).View());
-    if (head.size() < KeyLength) {
-        return "this line closes the list above and starts none (a list key is \"=\" and six "
-               "digits, such as " +
-               example + ")";
-    }
-    const std::string_view key = head.substr(0, KeyLength);
-    for (const ListRun& other : runs.runs) {
-        if (&other == &run) break;
-        if (std::string_view(other.head.text).substr(0, KeyLength) == key) {
-            return "a second key line for list " + Quoted(key) +
-                   ": catbrowse uses only the first, on line " +
-                   std::to_string(context.catalogueFacts.EditorLine(other.head.line));
-        }
-    }
-    const auto p1 = TwoDigitNumber(key.substr(1, 2));
-    const auto p2 = TwoDigitNumber(key.substr(3, 2));
-    const auto p3 = TwoDigitNumber(key.substr(5, 2));
-    if (!p1 || !p2 || !p3) {
-        return Quoted(head) + " is no list key (a key is \"=\" and six digits, such as " + example +
-               ")";
-    }
+// Why no menu shows a list that the walk could ask for, but does not.
+std::string WhyUnreached(const Lists& lists, int p1, int p2) {
+    const std::string none =
+        "no menu opens list " + Quoted(catalogue::SectionKey(p1, p2, 0).View()) + ": ";
     const int topCount = lists.top.Count();
-    const std::string none = "no menu opens list " + Quoted(key) + ": ";
+    if (p2 == 0) return none + "the top menu has " + Counted(topCount, "item");
     const std::string thirdLevelTop = std::to_string(ThirdLevelTop);
-    if (*p3 != 0) {
-        return none +
-               "the walk builds every key with \"00\" at its end, as there is no fourth "
-               "menu level";
-    }
-    if (*p1 == 0) return none + "top items are numbered from 01";
-    if (*p2 == 0) return none + "the top menu has " + Counted(topCount, "item");
-    if (*p1 != ThirdLevelTop) {
-        return none + "only top item " + thirdLevelTop + " has third-level menus; under top item " +
-               std::to_string(*p1) + " the second-level items open topics";
-    }
-    if (topCount < ThirdLevelTop) {
+    if (lists.top.Reach() < ThirdLevelTop) {
         return none + "there is no top item " + thirdLevelTop + " (the top menu has " +
                Counted(topCount, "item") + ")";
     }
     const ListInfo& parent = lists.second[ThirdLevelTop];
-    if (parent.run == nullptr) {
-        return none + "top item " + thirdLevelTop + " has no list " + Quoted(parent.key);
+    if (parent.read == nullptr) {
+        return none + "top item " + thirdLevelTop + " has no list " + Quoted(parent.key) +
+               ", so Enter in its empty menu opens only the list of item 1";
     }
     return none + parent.title + " has " + Counted(parent.Count(), "item");
 }
 
-// Key lines whose lists no menu shows, when lines that are not blank stand under them.
-void CheckUnreachedLists(Context& context, const CatalogueRuns& runs, const Lists& lists) {
-    std::vector<const ListRun*> shown = {lists.top.run};
-    for (const ListInfo& list : lists.second) shown.push_back(list.run);
-    for (const ListInfo& list : lists.third) shown.push_back(list.run);
-    const FileFacts& facts = context.catalogueFacts;
-    for (std::size_t i = 1; i < runs.runs.size(); ++i) {
-        const ListRun& run = runs.runs[i];
-        if (std::find(shown.begin(), shown.end(), &run) != shown.end()) continue;
-        std::vector<int> content;
-        for (const NumberedLine& line : run.items) {
-            if (!IsBlank(line.text)) content.push_back(facts.EditorLine(line.line));
+// Kept lists that no walk reaches: their keys lie past the menus' items.
+void CheckUnreachedLists(Context& context, const CatalogueLists& read, const Lists& lists) {
+    for (int n = lists.top.Reach() + 1; n <= catalogue::MenuItemCapacity; ++n) {
+        if (read.second[n].has_value())
+            ReportUnshown(context.report, read.second[n]->run, WhyUnreached(lists, n, 0));
+    }
+    const int thirdReach = static_cast<int>(lists.third.size()) - 1;
+    for (int m = std::max(thirdReach, 0) + 1; m <= catalogue::MenuItemCapacity; ++m) {
+        if (read.third[m].has_value()) {
+            ReportUnshown(context.report, read.third[m]->run,
+                          WhyUnreached(lists, ThirdLevelTop, m));
         }
-        if (run.lost.line != 0 && !IsBlank(run.lost.text)) {
-            content.push_back(facts.EditorLine(run.lost.line));
-        }
-        if (content.empty()) continue;  // a closing line, or a key with nothing under it
-        const bool one = content.size() == 1;
-        AddFinding(
-            context.report, CatalogueFile, facts.EditorLine(run.head.line), Severity::Warning,
-            WhyUnreached(context, runs, run, lists) + ", so the " +
-                (one ? "line" : Counted(static_cast<int>(content.size()), "line")) + " under it (" +
-                LinesPhrase(content) + ") " + (one ? "is" : "are") + " never shown");
     }
 }
 
 // The names that lists leave in slot p, for the leaves that carry no "#".
 void AddWriter(std::vector<Writer>& writers, const ListInfo& list, int p) {
-    if (list.run == nullptr || p > list.Count() || !list.items[p].hasHash) return;
-    writers.push_back({list.items[p].slotName, list.items[p].line});
+    const Item* item = list.ItemAt(p);
+    if (item == nullptr || !item->hasHash) return;
+    writers.push_back({item->slotName, item->line});
 }
 
 void AddEveryWriter(std::vector<Writer>& writers, const Lists& lists, int p) {
@@ -325,7 +204,7 @@ void AddEveryWriter(std::vector<Writer>& writers, const Lists& lists, int p) {
 
 struct Candidate {
     std::string name;
-    std::vector<int> lines;
+    LineSet lines;
 };
 
 // What the missing files among them do, as a clause: "; \"a.txt\" does not exist, and ...".
@@ -353,23 +232,19 @@ std::string MissingFilesClause(Context& context, const std::vector<std::string>&
     } else {
         clause += " cannot be opened";
     }
-    if (!same) {
-        clause += ", so choosing this item can end catbrowse with an error stop";
-    } else if (failures.front() == NotRegularFile) {
-        clause += ", so choosing this item " + StopPhrase(failures.front());
-    } else {
-        clause += ", so choosing this item can end catbrowse with error " +
-                  std::to_string(StopNumberFor(failures.front()));
+    if (!same) return clause + ", so choosing this item can end catbrowse with an error stop";
+    if (failures.front() == NotRegularFile) {
+        return clause + ", so choosing this item " + StopPhrase(failures.front());
     }
-    return clause;
+    return clause + ", so choosing this item can end catbrowse with error " +
+           std::to_string(StopNumberFor(failures.front()));
 }
 
-// A leaf without "#": what its slot can hold when it is chosen (see the top of the file).
-void CheckInheritedSlot(Context& context, const Lists& lists, const Item& item, Level level,
-                        int p) {
+// The lists whose item p may have left its name in slot p when a leaf at p without "#" is
+// chosen (see the top of the file); emptyPossible when the slot may hold nothing at all.
+std::vector<Candidate> SlotCandidates(const Lists& lists, Level level, int p, bool& emptyPossible) {
     const ListInfo& parent = level == Level::Second ? lists.top : lists.second[ThirdLevelTop];
     std::vector<Writer> writers;
-    bool emptyPossible = false;
     AddWriter(writers, parent, p);
     if (writers.empty() && level == Level::Third) {
         AddWriter(writers, lists.top, p);
@@ -377,130 +252,158 @@ void CheckInheritedSlot(Context& context, const Lists& lists, const Item& item, 
             for (const ListInfo& list : lists.third) AddWriter(writers, list, p);
         }
     }
-    if (writers.empty()) {
-        emptyPossible = true;
-        AddEveryWriter(writers, lists, p);
-    }
+    emptyPossible = writers.empty();
+    if (emptyPossible) AddEveryWriter(writers, lists, p);
     std::vector<Candidate> candidates;
     for (const Writer& writer : writers) {
         auto known = std::find_if(candidates.begin(), candidates.end(),
                                   [&](const Candidate& c) { return c.name == writer.name; });
         if (known == candidates.end())
             known = candidates.insert(candidates.end(), {writer.name, {}});
-        known->lines.push_back(writer.line);
+        known->lines.Add(writer.line);
     }
+    return candidates;
+}
+
+// A leaf without "#", or the position 1 that Enter gives in an empty menu: what its slot can
+// hold when it is chosen.
+void CheckInheritedSlot(Context& context, const Lists& lists, const ListInfo& list, Level level,
+                        int p) {
+    const Item* item = list.ItemAt(p);
+    const bool phantom = item == nullptr;
+    const int line = phantom ? list.line : item->line;
+    const std::string subject = phantom ? "the menu of " + list.title +
+                                              " is empty, and Enter or Space there chooses "
+                                              "position 1, which has no \"#\""
+                                        : "item has no \"#\"";
+    bool emptyPossible = false;
+    const std::vector<Candidate> candidates = SlotCandidates(lists, level, p, emptyPossible);
     std::vector<std::string> files;
     for (const Candidate& candidate : candidates) files.push_back(TopicFileName(candidate.name));
     if (emptyPossible) files.push_back(TopicFileName(""));
-    for (const std::string& file : files) context.namedFiles.insert(file);
+    for (const std::string& file : files) NameTopic(context, file, p);
 
     const std::string slot = "slot " + std::to_string(p);
-    const std::string addHash = "; add \"#\" and the file name";
+    const std::string addHash = phantom ? "" : "; add \"#\" and the file name";
     if (candidates.empty()) {
-        const std::string message = "item has no \"#\", and no list sets " + slot +
-                                    " before it, so catbrowse opens \".txt\"";
+        const std::string message =
+            subject + ", and no list sets " + slot + " before it, so catbrowse opens \".txt\"";
         if (const int failure = TopicFile(context, files.front()).openFailure; failure != 0) {
-            AddFinding(context.report, CatalogueFile, item.line, Severity::Error,
+            AddFinding(context.report, CatalogueFile, line, Severity::Error,
                        message + ", which " + FailurePhrase(failure) + ": choosing this item " +
                            StopPhrase(failure) + addHash);
             return;
         }
-        AddFinding(context.report, CatalogueFile, item.line, Severity::Warning, message + addHash);
-        CheckLeafTopic(context, item.line, p, "");
+        AddFinding(context.report, CatalogueFile, line, Severity::Warning, message + addHash);
+        CheckLeafTopic(context, line, p, "");
         return;
     }
     if (candidates.size() == 1 && !emptyPossible) {
         const Candidate& only = candidates.front();
-        AddFinding(context.report, CatalogueFile, item.line, Severity::Note,
-                   "item has no \"#\": " + slot + " always holds " + Quoted(only.name) +
+        AddFinding(context.report, CatalogueFile, line, Severity::Note,
+                   subject + ": " + slot + " always holds " + Quoted(only.name) +
                        " when this menu shows (" + LinesPhrase(only.lines) +
-                       (only.lines.size() == 1 ? " puts" : " put") + " it there), so it opens " +
-                       Quoted(TopicFileName(only.name)) + "; add \"#" + only.name + "\" to say so");
-        CheckLeafTopic(context, item.line, p, only.name);
+                       (only.lines.count == 1 ? " puts" : " put") + " it there), so it opens " +
+                       Quoted(TopicFileName(only.name)) +
+                       (phantom ? "" : "; add \"#" + only.name + "\" to say so"));
+        CheckLeafTopic(context, line, p, only.name);
         return;
     }
-    std::string message =
-        "item has no \"#\", so the file it opens depends on what was browsed "
-        "before: " +
-        slot + " may hold ";
+    std::string message = subject +
+                          ", so the file it opens depends on what was browsed before: " + slot +
+                          " may hold ";
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (i > 0) message += i + 1 == candidates.size() && !emptyPossible ? " or " : ", ";
         message += Quoted(candidates[i].name) + " (" + LinesPhrase(candidates[i].lines) + ")";
     }
     if (emptyPossible) message += ", or nothing, which opens \".txt\"";
     const std::string missing = MissingFilesClause(context, files);
-    AddFinding(context.report, CatalogueFile, item.line,
+    AddFinding(context.report, CatalogueFile, line,
                missing.empty() ? Severity::Warning : Severity::Error, message + missing + addHash);
 }
 
 void CheckLeaf(Context& context, const Lists& lists, const ListInfo& list, Level level, int p) {
-    const Item& item = list.items[p];
-    if (item.blank) return;  // the blank entry is the finding
-    if (item.hasHash) {
-        CheckLeafTopic(context, item.line, p, item.slotName);
+    const Item* item = list.ItemAt(p);
+    if (item != nullptr && item->blank) return;  // the blank entry is the finding
+    if (item != nullptr && item->hasHash) {
+        CheckLeafTopic(context, item->line, p, item->slotName);
     } else {
-        CheckInheritedSlot(context, lists, item, level, p);
+        CheckInheritedSlot(context, lists, list, level, p);
     }
 }
 
-void ReportEmptyTop(Context& context, const CatalogueRuns& runs) {
-    const ListRun& top = runs.runs.front();
+void ReportEmptyTop(Context& context, const CatalogueLists& read) {
+    const Run& top = read.top.run;
     std::string message;
-    if (context.catalogueFacts.data.empty()) {
+    if (read.facts.dataSize == 0) {
         message = "the file is empty, so catbrowse shows an empty top menu";
-    } else if (top.lost.line != 0 && !IsBlank(top.lost.text)) {
+    } else if (top.lostText) {
         message =
             "the top menu is empty: catbrowse never takes the file's last line as an item, "
-            "so this line is not shown; end the list with a line \"=\"";
-    } else if (runs.runs.size() > 1 && runs.runs[1].head.line == 1) {
+            "so this line is not shown";
+    } else if (top.taken == 0 && top.lostLine == 0) {
         message =
             "the first line begins with \"=\", so the top list has no items and catbrowse "
-            "shows an empty top menu; the top items come before the first \"=\" line";
+            "shows an empty top menu";
     } else {
         message = "the top list has no items, so catbrowse shows an empty top menu";
     }
+    message += "; Enter or Space there opens " + ListTitle(1, 0) + " as top item 1 would";
+    if (top.lostText) message += "; end the list with a line \"=\"";
+    if (top.taken == 0 && top.lostLine == 0 && read.facts.dataSize > 0) {
+        message += "; the top items come before the first \"=\" line";
+    }
     AddFinding(context.report, CatalogueFile, 1, Severity::Error, message);
+}
+
+Lists Walk(Context& context, const CatalogueLists& read) {
+    Lists lists;
+    lists.top.read = &read.top;
+    lists.top.title = ListTitle(0, 0);
+    const int topReach = lists.top.Reach();
+    lists.second.resize(topReach + 1);
+    for (int n = 1; n <= topReach; ++n) {
+        lists.second[n] = Locate(read, &lists.top, n, 0, Level::Second);
+        CheckListFound(context, lists.second[n], lists.top, n, NameOfItem(n));
+    }
+    if (topReach >= ThirdLevelTop) {
+        const ListInfo& parent = lists.second[ThirdLevelTop];
+        lists.third.resize(parent.Reach() + 1);
+        for (int m = 1; m <= parent.Reach(); ++m) {
+            lists.third[m] = Locate(read, &parent, ThirdLevelTop, m, Level::Third);
+            CheckListFound(context, lists.third[m], parent, m, NameOfItem(m, ThirdLevelTop));
+        }
+    }
+    return lists;
+}
+
+void CheckItems(Context& context, const ListInfo& list, Level level) {
+    if (list.read == nullptr) return;
+    for (int p = 1; p <= list.Count(); ++p) CheckItem(context, list, level, p);
+    CheckRunEnd(context.report, CatalogueFile, list.read->run, catalogue::MenuItemCapacity,
+                {list.title, "item", "menu", "an item"});
 }
 }  // namespace
 
-void CheckCatalogue(Context& context) {
-    const CatalogueRuns runs = ReadCatalogueRuns();
-    if (runs.lineCount != context.catalogueFacts.ReaderLineCount()) {
-        throw Disagreement{"katalog.txt: " + std::to_string(runs.lineCount) + " lines, not " +
-                           std::to_string(context.catalogueFacts.ReaderLineCount())};
+void CheckCatalogue(Context& context, const CatalogueLists& read) {
+    if (read.top.items.empty()) ReportEmptyTop(context, read);
+    const Lists lists = Walk(context, read);
+    if (lists.top.Count() > 0) CheckItems(context, lists.top, Level::Top);
+    for (std::size_t n = 1; n < lists.second.size(); ++n) {
+        CheckItems(context, lists.second[n], Level::Second);
     }
-    Lists lists;
-    lists.top = LoadList(context, runs, 0, 0, Level::Top);
-    const int topCount = lists.top.Count();
-    if (topCount == 0) {
-        ReportEmptyTop(context, runs);
-        return;
+    for (std::size_t m = 1; m < lists.third.size(); ++m) {
+        CheckItems(context, lists.third[m], Level::Third);
     }
-    lists.second.resize(topCount + 1);
-    for (int n = 1; n <= topCount; ++n) {
-        lists.second[n] = LoadList(context, runs, n, 0, Level::Second);
-        CheckListFound(context, lists.second[n], lists.top.items[n], NameOfItem(n));
-    }
-    if (topCount >= ThirdLevelTop) {
-        const ListInfo& parent = lists.second[ThirdLevelTop];
-        lists.third.resize(std::max(parent.Count(), 0) + 1);
-        for (int m = 1; m <= parent.Count(); ++m) {
-            lists.third[m] = LoadList(context, runs, ThirdLevelTop, m, Level::Third);
-            CheckListFound(context, lists.third[m], parent.items[m], NameOfItem(m, ThirdLevelTop));
-        }
-    }
-    CheckListEnd(context, lists.top);
-    for (const ListInfo& list : lists.second) CheckListEnd(context, list);
-    for (const ListInfo& list : lists.third) CheckListEnd(context, list);
-    CheckUnreachedLists(context, runs, lists);
-
-    for (int n = 1; n <= topCount; ++n) {
+    CheckUnreachedLists(context, read, lists);
+    for (std::size_t n = 1; n < lists.second.size(); ++n) {
         if (n == ThirdLevelTop) continue;
         const ListInfo& list = lists.second[n];
-        for (int p = 1; p <= list.Count(); ++p) CheckLeaf(context, lists, list, Level::Second, p);
+        for (int p = 1; p <= list.Reach(); ++p) CheckLeaf(context, lists, list, Level::Second, p);
     }
-    for (const ListInfo& list : lists.third) {
-        for (int p = 1; p <= list.Count(); ++p) CheckLeaf(context, lists, list, Level::Third, p);
+    for (std::size_t m = 1; m < lists.third.size(); ++m) {
+        const ListInfo& list = lists.third[m];
+        for (int p = 1; p <= list.Reach(); ++p) CheckLeaf(context, lists, list, Level::Third, p);
     }
 }
 

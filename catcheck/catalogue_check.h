@@ -1,12 +1,14 @@
-// catcheck/catalogue_check.h: the checks of katalog.txt: its lists as the walk reaches them,
-// their items, the lists no menu reaches, and the topic file and section each leaf opens.
+// catcheck/catalogue_check.h: the walk through katalog.txt's menus as catbrowse takes it: the
+// lists it reaches, their items, the lists it never reaches, and the topic file and section
+// each leaf opens.
 #pragma once
 
+#include "catcheck/catalogue_read.h"
 #include "catcheck/context.h"
 
 namespace catcheck {
 
-// katalog.txt in the current directory, which must open; its facts are in the context.
-void CheckCatalogue(Context& context);
+// Walks the lists read; every leaf's topic is named in the context for the topic checks.
+void CheckCatalogue(Context& context, const CatalogueLists& lists);
 
 }  // namespace catcheck

@@ -16,9 +16,9 @@
 
 #include "catalogue/menu_list.h"
 #include "catcheck/catalogue_check.h"
+#include "catcheck/catalogue_read.h"
 #include "catcheck/context.h"
 #include "catcheck/topic_check.h"
-#include "platform/program_end.h"
 
 namespace catcheck {
 
@@ -43,20 +43,6 @@ constexpr std::string_view Help =
     "Exit status: 0 when nothing but notes was found, 1 when there were errors or\n"
     "warnings, 2 when the check could not run.\n";
 
-// The loaders end the program on a file failure. catcheck looks at each file before they open
-// it, so this is only a net that brings such an end back here instead of ending catcheck.
-struct ReaderStopped {
-    int code;
-};
-[[noreturn]] void ThrowReaderStopped(int code) { throw ReaderStopped{code}; }
-
-struct ProgramEndHookScope {
-    ProgramEndHookScope() { platform::SetProgramEndHook(ThrowReaderStopped); }
-    ~ProgramEndHookScope() { platform::SetProgramEndHook(nullptr); }
-    ProgramEndHookScope(const ProgramEndHookScope&) = delete;
-    ProgramEndHookScope& operator=(const ProgramEndHookScope&) = delete;
-};
-
 // catbrowse opens every file by a name relative to the current directory, so the check runs
 // inside DIR; the caller's directory comes back afterwards.
 struct DirectoryVisit {
@@ -78,25 +64,35 @@ struct DirectoryVisit {
     DirectoryVisit& operator=(const DirectoryVisit&) = delete;
 };
 
-// Topic files of DIR that no leaf can open. False when DIR cannot be listed.
-bool CheckUnopenedFiles(Context& context) {
+// The names in the current directory, sorted. False when it cannot be listed.
+bool ListDirectory(std::vector<std::string>& names) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(".", error), end; !error && entry != end;
+         entry.increment(error)) {
+        names.push_back(entry->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return !error;
+}
+
+// The directory's topic files: its regular files whose names end in ".txt", but katalog.txt.
+std::vector<std::string> TopicFilesOfDirectory(const Context& context) {
+    std::vector<std::string> files;
+    for (const std::string& name : context.directory) {
+        if (!name.ends_with(".txt") || name == catalogue::CatalogueFileName) continue;
+        if (OpenFailure(name) == 0) files.push_back(name);
+    }
+    return files;
+}
+
+// Topic files of DIR that no walk opens.
+void CheckUnopenedFiles(Context& context) {
     std::set<std::pair<dev_t, ino_t>> opened;
     for (const std::string& file : context.namedFiles) {
         struct stat info;
         if (stat(file.c_str(), &info) == 0) opened.insert({info.st_dev, info.st_ino});
     }
-    std::error_code error;
-    std::vector<std::string> names;
-    for (std::filesystem::directory_iterator entry(".", error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (!name.ends_with(".txt") || name == CatalogueFile) continue;
-        if (!entry->is_regular_file(error)) continue;
-        names.push_back(name);
-    }
-    if (error) return false;
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    for (const std::string& name : TopicFilesOfDirectory(context)) {
         struct stat info;
         if (stat(name.c_str(), &info) != 0 || opened.count({info.st_dev, info.st_ino}) > 0) {
             continue;
@@ -110,14 +106,23 @@ bool CheckUnopenedFiles(Context& context) {
         }
         AddFinding(context.report, name, 1, Severity::Note, message);
     }
-    return true;
+}
+
+// A catalogue whose lines cannot be walked still names no file; every topic file of the
+// directory has its line ends checked all the same, so that one round fixes them all.
+void CheckBytesOfEveryFile(Context& context) {
+    for (const std::string& name : TopicFilesOfDirectory(context)) {
+        if (BeginScan(name) != 0) continue;
+        CountUp(context.report.filesRead);
+        CheckBytes(EndScan(), name, FileRole::Topic, context.report);
+    }
 }
 
 std::string CataloguePath(std::string directory) {
-    if (directory == ".") return std::string(CatalogueFile);
+    if (directory == ".") return catalogue::CatalogueFileName;
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     if (directory != "/") directory += '/';
-    return directory + std::string(CatalogueFile);
+    return directory + catalogue::CatalogueFileName;
 }
 }  // namespace
 
@@ -157,34 +162,27 @@ int RunCatcheck(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 2;
     }
     Context context;
-    NameFile(context.report, CatalogueFile);
-    if (const int failure = ReadFileFacts(std::string(CatalogueFile), context.catalogueFacts);
-        failure != 0) {
+    const std::string catalogueFile = catalogue::CatalogueFileName;
+    const bool listed = ListDirectory(context.directory);
+    NameFile(context.report, catalogueFile);
+    if (const int failure = OpenFailure(catalogueFile); failure != 0) {
         err << "catcheck: " << CataloguePath(directory) << ' ' << FailurePhrase(failure) << '\n';
         return 2;
     }
-    ++context.report.filesRead;
-
-    const ProgramEndHookScope hook;
-    try {
-        if (CheckBytes(context.catalogueFacts, CatalogueFile, FileRole::Catalogue,
-                       context.report)) {
-            CheckCatalogue(context);
-        }
-        if (!CheckUnopenedFiles(context)) {
-            PrintReport(context.report, out);
-            err << "catcheck: cannot list the files of " << directory
-                << ", so topic files that no item opens were not looked for\n";
-            return 2;
-        }
-    } catch (const ReaderStopped& stopped) {
-        // The reader has written its "Runtime error" line to standard output by now.
-        err << "catcheck: a file failed while catbrowse's reader read it (error " << stopped.code
-            << ")\n";
-        return 2;
-    } catch (const Disagreement& disagreement) {
-        err << "catcheck: internal error: catcheck and catbrowse read " << disagreement.what
-            << " differently; please report it\n";
+    CountUp(context.report.filesRead);
+    CatalogueLists lists;
+    ReadCatalogue(context, lists);
+    if (lists.usable) {
+        CheckCatalogue(context, lists);
+        for (const std::string& file : context.namedFiles) CheckTopicFile(context, file);
+        if (listed) CheckUnopenedFiles(context);
+    } else if (listed) {
+        CheckBytesOfEveryFile(context);
+    }
+    if (!listed) {
+        PrintReport(context.report, out);
+        err << "catcheck: cannot list the files of " << directory
+            << ", so topic files that no item opens were not looked for\n";
         return 2;
     }
     PrintReport(context.report, out);

@@ -1,5 +1,6 @@
-// catcheck/context.h: what the checks of one run share: the report, and what is known of each
-// file so far. RunCatcheck owns the one instance of a run.
+// catcheck/context.h: what the checks of one run share: the report, the directory's files, what
+// is known of each topic file, and the runs of lines that lists and sections are made of.
+// RunCatcheck owns the one instance of a run.
 #pragma once
 
 #include <algorithm>
@@ -8,39 +9,65 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <vector>
 
-#include "catcheck/file_facts.h"
+#include "catcheck/file_scan.h"
 #include "catcheck/report.h"
 
 namespace catcheck {
 
-// catcheck and catbrowse's own loaders counted a list or section differently. That is a fault
-// of catcheck, never of the catalogue, so the run ends without a verdict.
-struct Disagreement {
-    std::string what;
+// A line that holds nothing but spaces, or nothing at all.
+inline bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == text.npos; }
+
+// The lines of a list or a section, from its key line up to the next line that begins with
+// "=", as the list rule takes them; for the top list, from the file's first line.
+struct Run {
+    int headLine = 0;  // the key line; 0 for the top list
+    std::string head;
+    int taken = 0;             // every line the list rule takes, past the capacity too
+    LineSet past;              // lines taken past the capacity, which nothing shows
+    int lostLine = 0;          // the file's last line, which the run ran into and never takes
+    bool lostText = false;     // and which holds more than spaces
+    LineSet content;           // lines that hold more than spaces, the lost one too
+    std::string firstContent;  // the first of them
+
+    // Counts a line the list rule took; gives its position in the run, 1 and up.
+    int Take(const ScannedLine& line, int capacity);
+    void Lose(const ScannedLine& line);
 };
+
+// What a list or section is called and shows, for the findings of CheckRunEnd.
+struct RunWords {
+    std::string title;         // "list \"=010000\"", "section \"=1=\""
+    std::string_view unit;     // "item", "line"
+    std::string_view shower;   // "menu", "viewer"
+    std::string_view takenAs;  // "an item", "text"
+};
+// More lines than the run takes, and a last line lost to the file's end.
+void CheckRunEnd(Report& report, std::string_view file, const Run& run, int capacity,
+                 const RunWords& words);
 
 struct TopicFileState {
-    int openFailure = 0;  // the system error number; 0 when the file opens
-    bool usable = false;  // read, and its lines are worth checking one by one
-    FileFacts facts;
-};
-
-struct ShownSection {
-    int firstLeafLine = 0;  // the catalogue line of the first leaf that opens it
-    bool found = false;
+    int openFailure = 0;  // the system error number, or NotRegularFile; 0 when the file opens
+    bool checked = false;
 };
 
 struct Context {
     Report report;
-    FileFacts catalogueFacts;
-    std::map<std::string, TopicFileState> topicFiles;              // by the name catbrowse opens
-    std::map<std::pair<std::string, int>, ShownSection> sections;  // (file, section number)
-    std::set<std::string> namedFiles;  // every file that some leaf may open
+    std::vector<std::string> directory;            // the names in DIR, sorted
+    std::map<std::string, TopicFileState> topics;  // by the name catbrowse opens
+    std::vector<std::string> namedFiles;           // every file some walk may open, in order
+    std::set<std::string> named;                   // the same, to look up
+    // (file, section) -> the catalogue lines of the leaves that surely show it
+    std::map<std::pair<std::string, int>, std::vector<int>> shown;
+    std::set<std::pair<std::string, int>> mayShow;  // and of those that may, by what was browsed
 };
 
-constexpr std::string_view CatalogueFile = "katalog.txt";
+// The file some walk may open, and the section it may show there.
+void NameTopic(Context& context, const std::string& file, int section);
+
+// The state of the topic file, opened once to see whether it opens.
+TopicFileState& TopicFile(Context& context, const std::string& file);
 
 // The bytes that the menu and the viewer show otherwise than an author expects: WriteText
 // acts on the first two as controls, and a tab, a form feed, an escape and every other

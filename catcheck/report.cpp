@@ -20,9 +20,10 @@ int FileOrder(Report& report, std::string_view file) {
 }
 
 int CountOf(const Report& report, Severity severity) {
-    return static_cast<int>(
+    const auto listed =
         std::count_if(report.findings.begin(), report.findings.end(),
-                      [severity](const Finding& finding) { return finding.severity == severity; }));
+                      [severity](const Finding& finding) { return finding.severity == severity; });
+    return static_cast<int>(listed) + report.unlisted[static_cast<int>(severity)];
 }
 
 // A control byte would steer the terminal or the editor that shows the output.
@@ -73,6 +74,10 @@ void NameFile(Report& report, std::string_view file) { FileOrder(report, file); 
 
 void AddFinding(Report& report, std::string_view file, int line, Severity severity,
                 std::string message) {
+    if (report.findings.size() >= static_cast<std::size_t>(FindingCapacity)) {
+        CountUp(report.unlisted[static_cast<int>(severity)]);
+        return;
+    }
     Finding finding;
     finding.fileOrder = FileOrder(report, file);
     finding.line = line;
@@ -80,6 +85,19 @@ void AddFinding(Report& report, std::string_view file, int line, Severity severi
     finding.severity = severity;
     finding.message = std::move(message);
     report.findings.push_back(std::move(finding));
+}
+
+void MergeFindings(Report& into, const Report& from) {
+    for (const Finding& finding : from.findings) {
+        AddFinding(into, from.files[finding.fileOrder], finding.line, finding.severity,
+                   finding.message);
+    }
+    for (int severity = 0; severity < 3; ++severity) {
+        const long long sum =
+            static_cast<long long>(into.unlisted[severity]) + from.unlisted[severity];
+        into.unlisted[severity] =
+            static_cast<int>(std::min<long long>(sum, std::numeric_limits<int>::max()));
+    }
 }
 
 void PrintReport(const Report& report, std::ostream& out) {
@@ -95,6 +113,11 @@ void PrintReport(const Report& report, std::ostream& out) {
             << SeverityNames[static_cast<int>(finding->severity)] << ": "
             << Printable(finding->message) << '\n';
     }
+    const int unlisted = report.unlisted[0] + report.unlisted[1] + report.unlisted[2];
+    if (unlisted > 0) {
+        out << "catcheck: " << Counted(unlisted, "more finding")
+            << " not listed; fix those above and check again\n";
+    }
     out << "catcheck: " << Counted(CountOf(report, Severity::Error), "error") << ", "
         << Counted(CountOf(report, Severity::Warning), "warning") << ", "
         << Counted(CountOf(report, Severity::Note), "note") << " in "
@@ -104,8 +127,6 @@ void PrintReport(const Report& report, std::ostream& out) {
 bool FoundProblems(const Report& report) {
     return CountOf(report, Severity::Error) + CountOf(report, Severity::Warning) > 0;
 }
-
-namespace {}  // namespace
 
 // Controls as escapes; every other byte as its glyph.
 std::string Quoted(std::string_view text) {
@@ -123,16 +144,25 @@ std::string Quoted(std::string_view text) {
 
 std::string QuotedRaw(std::string_view text) { return "\"" + Printable(text) + "\""; }
 
-std::string LinesPhrase(const std::vector<int>& lines) {
-    std::string phrase = lines.size() == 1 ? "line " : "lines ";
-    for (std::size_t i = 0; i < lines.size();) {
-        std::size_t last = i;
-        while (last + 1 < lines.size() && lines[last + 1] == lines[last] + 1) ++last;
-        if (i > 0) phrase += ", ";
-        phrase += std::to_string(lines[i]);
-        if (last > i) phrase += "-" + std::to_string(lines[last]);
-        i = last + 1;
+void LineSet::Add(int line) {
+    CountUp(count);
+    if (!ranges.empty() && line - 1 == ranges.back().last) {
+        ranges.back().last = line;
+    } else if (ranges.size() < RangeCapacity && (ranges.empty() || ranges.back().last < line)) {
+        ranges.push_back({line, line});
     }
+}
+
+std::string LinesPhrase(const LineSet& lines) {
+    std::string phrase = lines.count == 1 ? "line " : "lines ";
+    long long kept = 0;
+    for (const LineSet::Range& range : lines.ranges) {
+        if (kept > 0) phrase += ", ";
+        phrase += std::to_string(range.first);
+        if (range.last > range.first) phrase += "-" + std::to_string(range.last);
+        kept += static_cast<long long>(range.last) - range.first + 1;
+    }
+    if (kept < lines.count) phrase += " and " + std::to_string(lines.count - kept) + " more";
     return phrase;
 }
 

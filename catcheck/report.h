@@ -3,6 +3,7 @@
 // The checks add findings in any order; the report sorts them by file and line.
 #pragma once
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -22,16 +23,43 @@ struct Finding {
     std::string message;
 };
 
+// Past this many findings a run counts the rest without keeping them: a file of millions of
+// faulty lines gives a report of bounded size.
+constexpr int FindingCapacity = 10000;
+
 struct Report {
     std::vector<std::string> files;  // in the order they were first named; katalog.txt first
     std::vector<Finding> findings;
+    int unlisted[3] = {0, 0, 0};  // findings past the capacity, by severity
     int filesRead = 0;
 };
+
+// Line numbers, added in rising order, kept as at most RangeCapacity runs of consecutive lines;
+// count is every line added, kept or not.
+struct LineSet {
+    static constexpr std::size_t RangeCapacity = 24;
+    struct Range {
+        int first, last;
+    };
+    std::vector<Range> ranges;
+    int count = 0;
+
+    void Add(int line);
+    bool Empty() const { return count == 0; }
+    int First() const { return ranges.empty() ? 0 : ranges.front().first; }
+};
+
+// Adds one to n, which stays at its largest value: counts of lines cannot overflow.
+inline void CountUp(int& n) {
+    if (n < std::numeric_limits<int>::max()) ++n;
+}
 
 // Gives the file its place in the output order without a finding.
 void NameFile(Report& report, std::string_view file);
 void AddFinding(Report& report, std::string_view file, int line, Severity severity,
                 std::string message);
+// Adds every finding of from, counted ones too.
+void MergeFindings(Report& into, const Report& from);
 // The findings by file and line, then the summary line.
 void PrintReport(const Report& report, std::ostream& out);
 // An error or a warning: the exit code says so. Notes alone are no reason to fail a build.
@@ -46,8 +74,8 @@ std::string QuotedRaw(std::string_view text);
 // controls raw or in UTF-8, and bytes that are no well-formed UTF-8, each as \xNN. Every
 // name and message goes out through it.
 std::string Printable(std::string_view text);
-// "line 5" or "lines 5, 9-12, 30".
-std::string LinesPhrase(const std::vector<int>& lines);
+// "line 5" or "lines 5, 9-12, 30", and "and 7 more" for lines the set did not keep.
+std::string LinesPhrase(const LineSet& lines);
 // The length of a line as the reader gave it: "80"; "at least 255" for a line it had to cut.
 std::string CharactersPhrase(std::size_t length);
 // "1 item", "3 items".

@@ -1,19 +1,115 @@
-// catcheck/topic_check.cpp: sections, as the viewer gets them from LoadTopic.
+// catcheck/topic_check.cpp: sections, as the viewer gets them.
 #include "catcheck/topic_check.h"
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 
+#include "catalogue/menu_list.h"
 #include "catalogue/topic.h"
-#include "catcheck/list_reader.h"
 
 namespace catcheck {
 
 namespace {
-bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == text.npos; }
+const std::string CatalogueFile = catalogue::CatalogueFileName;
 
 std::string SectionName(int n) { return Quoted(catalogue::TopicKey(n).View()); }
+
+// The section a key line begins: "=" and one digit 1-9 and "=", or two digits 10-99, as
+// TopicKey writes them; 0 for any other line.
+int SectionOf(std::string_view line) {
+    const auto digit = [&line](std::size_t at) { return line[at] >= '0' && line[at] <= '9'; };
+    if (line.size() < 3 || line[0] != '=' || !digit(1) || line[1] == '0') return 0;
+    if (line[2] == '=') return line[1] - '0';
+    return digit(2) ? (line[1] - '0') * 10 + (line[2] - '0') : 0;
+}
+
+// The run the reading is in: a section, a second key line's run, the lines a line that begins
+// with "=" cut from the section before, or the lines before the first section.
+struct Reading {
+    SectionRead* section = nullptr;
+    int sectionNumber = 0;  // of the section, or of the one a cut or a second key line is for
+    bool cut = false;
+    bool duplicate = false;
+    Run other;  // the run of a second key line, or of the cut lines
+};
+
+void TakeShownLine(SectionRead& section, const ScannedLine& line) {
+    const std::string_view text = line.text.View();
+    const std::string_view shown = text.substr(0, catalogue::TopicTextWidth);
+    if (text.size() > shown.size()) {
+        if (section.longLines.Empty()) section.firstLong = text;
+        section.longLines.Add(line.line);
+    }
+    for (std::size_t b = 0; b < std::size(OddBytes); ++b) {
+        if (HoldsOddByte(shown, OddBytes[b])) section.odd[b].Add(line.line);
+    }
+    std::string viewed = "  " + std::string(shown);
+    viewed.resize(catalogue::TopicLineWidth, ' ');
+    section.digest = AddShownLine(section.digest, viewed);
+}
+
+void ReportCut(Report& report, const std::string& file, const Reading& reading) {
+    const Run& cut = reading.other;
+    if (cut.content.Empty()) return;
+    const int lost = cut.content.count;
+    const std::string what = Counted(lost, "line") + " after it, from " + Quoted(cut.firstContent) +
+                             " on line " + std::to_string(cut.content.First()) +
+                             (lost == 1 ? ", is" : ", are") + " never shown";
+    const std::string name = SectionName(reading.sectionNumber);
+    AddFinding(report, file, cut.headLine, Severity::Warning,
+               cut.head == "="
+                   ? "this line ends section " + name +
+                         ", and the line after it begins no section: " + what
+                   : "this line begins with \"=\", so section " + name + " ends here: " + what +
+                         "; begin this line with a space to keep it as text");
+}
+
+void ReportSecondKey(Report& report, const std::string& file, const Reading& reading,
+                     int firstLine) {
+    const Run& run = reading.other;
+    if (run.content.Empty()) return;
+    const bool one = run.content.count == 1;
+    AddFinding(report, file, run.headLine, Severity::Warning,
+               "a second key line for section " + SectionName(reading.sectionNumber) +
+                   ": catbrowse shows only the first, on line " + std::to_string(firstLine) +
+                   ", so the " + (one ? std::string("line") : Counted(run.content.count, "line")) +
+                   " under it (" + LinesPhrase(run.content) + ") " + (one ? "is" : "are") +
+                   " never shown");
+}
+
+void EndRun(Report& report, const std::string& file, const TopicRead& read,
+            const Reading& reading) {
+    if (reading.cut) ReportCut(report, file, reading);
+    if (reading.duplicate) {
+        ReportSecondKey(report, file, reading, read.sections[reading.sectionNumber]->run.headLine);
+    }
+}
+
+// A line that begins with "=": it ends the run, and starts a section, a second key line's
+// run, or a cut. A cut goes on past further lines that begin with "=" up to the next key.
+void StartRun(Report& report, const std::string& file, TopicRead& read, Reading& reading,
+              const ScannedLine& line) {
+    const int n = SectionOf(line.text.View());
+    if (n == 0 && reading.cut) return;  // one cut, from its first line to the next key line
+    EndRun(report, file, read, reading);
+    const bool endsSection = reading.section != nullptr;
+    const int after = reading.sectionNumber;
+    reading = Reading{};
+    if (n == 0) {
+        if (!endsSection) return;  // before the first section, or after a second key line
+        reading.cut = true;
+        reading.sectionNumber = after;
+    } else if (read.sections[n].has_value()) {
+        reading.duplicate = true;
+        reading.sectionNumber = n;
+    } else {
+        reading.section = &read.sections[n].emplace();
+        reading.sectionNumber = n;
+    }
+    Run& run = reading.section != nullptr ? reading.section->run : reading.other;
+    run.headLine = line.line;
+    run.head = line.text.View();
+}
 
 void ReportMissingSection(Context& context, const std::string& file, int leafLine, int n) {
     AddFinding(context.report, CatalogueFile, leafLine, Severity::Warning,
@@ -21,196 +117,148 @@ void ReportMissingSection(Context& context, const std::string& file, int leafLin
                    SectionName(n) + "): choosing this item shows an empty window");
 }
 
-// Reader line k of the file, up to its CR.
-std::string_view ReaderLineText(const FileFacts& facts, int k) {
-    const std::string_view data = facts.data;
-    const std::size_t start = facts.readerLineStarts[static_cast<std::size_t>(k - 1)];
-    const std::size_t end = data.find('\r', start);
-    return data.substr(start, (end == data.npos ? data.size() : end) - start);
-}
-
-// A line that begins a section: "=" and one digit 1-9 and "=", or two digits 10-99.
-bool IsSectionKeyLine(std::string_view line) {
-    const auto digit = [&line](std::size_t at) { return line[at] >= '0' && line[at] <= '9'; };
-    return line.size() >= 3 && line[0] == '=' && digit(1) && line[1] != '0' &&
-           (line[2] == '=' || digit(2));
-}
-
-// A line that begins with "=" ends the section, though it starts none (a Markdown "===" under
-// a title, a "=====" rule): the lines after it up to the next section are never shown.
-void CheckSectionCut(Context& context, const std::string& file, const FileFacts& facts,
-                     const Section& section, int n) {
-    const ListRun& run = section.run;
-    const int cut = run.head.line + static_cast<int>(run.items.size()) + 1;
-    if (run.lost.line != 0 || cut > facts.ReaderLineCount()) return;
-    const std::string_view cutText = ReaderLineText(facts, cut);
-    if (IsSectionKeyLine(cutText)) return;
-    int lost = 0;
-    int first = 0;
-    // The file's last line is never text: a closing "=" there loses nothing.
-    for (int k = cut + 1; k < facts.ReaderLineCount(); ++k) {
-        const std::string_view text = ReaderLineText(facts, k);
-        if (IsSectionKeyLine(text)) break;
-        if (!text.empty() && text[0] == '=') continue;
-        if (first == 0) first = k;
-        ++lost;
-    }
-    if (lost == 0) return;
-    const std::string what = Counted(lost, "line") + " after it, from " +
-                             Quoted(ReaderLineText(facts, first)) + " on line " +
-                             std::to_string(facts.EditorLine(first)) +
-                             (lost == 1 ? ", is" : ", are") + " never shown";
-    const std::string message = cutText == "="
-                                    ? "this line ends section " + SectionName(n) +
-                                          ", and no section begins after it: " + what
-                                    : "this line begins with \"=\", so section " + SectionName(n) +
-                                          " ends here: " + what +
-                                          "; begin this line with a space to keep it as text";
-    AddFinding(context.report, file, facts.EditorLine(cut), Severity::Warning, message);
-}
-
-void CheckSectionText(Context& context, const std::string& file, const TopicFileState& state,
-                      int leafLine, int n, const Section& section, int count) {
+void CheckSectionText(Context& context, const std::string& file, const SectionRead& section,
+                      int leafLine, int n) {
     Report& report = context.report;
-    const FileFacts& facts = state.facts;
-    const ListRun& run = section.run;
+    const Run& run = section.run;
     const std::string name = "section " + SectionName(n);
-    const bool lostText = run.lost.line != 0 && !IsBlank(run.lost.text);
-    const int meant = static_cast<int>(run.items.size()) + (lostText ? 1 : 0);
-
-    if (run.items.empty() && !lostText) {
-        AddFinding(report, file, facts.EditorLine(run.head.line), Severity::Warning,
+    if (run.taken == 0 && !run.lostText) {
+        AddFinding(report, file, run.headLine, Severity::Warning,
                    name + " is empty: choosing the item on line " + std::to_string(leafLine) +
                        " of katalog.txt shows an empty window");
     }
-    if (meant > catalogue::TopicLineCapacity) {
-        std::vector<int> hidden;
-        for (std::size_t i = catalogue::TopicLineCapacity; i < run.items.size(); ++i) {
-            hidden.push_back(facts.EditorLine(run.items[i].line));
-        }
-        if (lostText) hidden.push_back(facts.EditorLine(run.lost.line));
-        AddFinding(report, file, hidden.front(), Severity::Warning,
-                   name + " has " + std::to_string(meant) +
-                       " lines; the viewer shows only the first " +
-                       std::to_string(catalogue::TopicLineCapacity) + ", so " +
-                       LinesPhrase(hidden) + " are not shown");
-    } else if (lostText) {
-        AddFinding(report, file, facts.EditorLine(run.lost.line), Severity::Warning,
-                   name +
-                       " runs to the end of the file without a closing \"=\" line, and "
-                       "catbrowse never takes the file's last line as text: this line is not "
-                       "shown; end the file with a line \"=\"");
-    }
-
-    // What the viewer shows of each line: the first 70 characters, after two spaces.
-    std::vector<int> longLines;
-    int firstLong = 0;
-    std::vector<std::vector<int>> oddLines(std::size(OddBytes));
-    for (int i = 1; i <= count; ++i) {
-        const NumberedLine& line = run.items[i - 1];
-        const int editorLine = facts.EditorLine(line.line);
-        if (line.text.size() > static_cast<std::size_t>(catalogue::TopicTextWidth)) {
-            if (longLines.empty()) firstLong = i;
-            longLines.push_back(editorLine);
-        }
-        const std::string_view shown = catalogue::TopicText.lines[i].View().substr(2);
-        for (std::size_t b = 0; b < std::size(OddBytes); ++b) {
-            if (HoldsOddByte(shown, OddBytes[b])) oddLines[b].push_back(editorLine);
-        }
-    }
+    CheckRunEnd(report, file, run, catalogue::TopicLineCapacity, {name, "line", "viewer", "text"});
     const std::string width = std::to_string(catalogue::TopicTextWidth);
-    if (longLines.size() == 1) {
-        const std::string_view shown =
-            catalogue::TopicText.lines[firstLong].View().substr(2, catalogue::TopicTextWidth);
-        AddFinding(report, file, longLines.front(), Severity::Warning,
-                   "line is " + CharactersPhrase(run.items[firstLong - 1].text.size()) +
-                       " characters; the viewer shows only the first " + width + ": " +
-                       Quoted(shown));
-    } else if (!longLines.empty()) {
-        AddFinding(report, file, longLines.front(), Severity::Warning,
-                   std::to_string(longLines.size()) + " lines of " + name + " are longer than " +
-                       width + " characters, and the viewer shows only the first " + width +
-                       " of each: " + LinesPhrase(longLines));
+    if (section.longLines.count == 1) {
+        AddFinding(
+            report, file, section.longLines.First(), Severity::Warning,
+            "line is " + CharactersPhrase(section.firstLong.size()) +
+                " characters; the viewer shows only the first " + width + ": " +
+                Quoted(std::string_view(section.firstLong).substr(0, catalogue::TopicTextWidth)));
+    } else if (!section.longLines.Empty()) {
+        AddFinding(report, file, section.longLines.First(), Severity::Warning,
+                   std::to_string(section.longLines.count) + " lines of " + name +
+                       " are longer than " + width +
+                       " characters, and the viewer shows only the "
+                       "first " +
+                       width + " of each: " + LinesPhrase(section.longLines));
     }
     for (std::size_t b = 0; b < std::size(OddBytes); ++b) {
-        const std::vector<int>& lines = oddLines[b];
-        if (lines.empty()) continue;
+        const LineSet& lines = section.odd[b];
+        if (lines.Empty()) continue;
         const std::string what =
             std::string(OddBytes[b].name) + ", " + std::string(OddBytes[b].effect);
-        AddFinding(report, file, lines.front(), Severity::Warning,
-                   lines.size() == 1 ? "line holds " + what
-                                     : std::to_string(lines.size()) + " lines of " + name +
-                                           " hold " + what + ": " + LinesPhrase(lines));
+        AddFinding(report, file, lines.First(), Severity::Warning,
+                   lines.count == 1 ? "line holds " + what
+                                    : std::to_string(lines.count) + " lines of " + name + " hold " +
+                                          what + ": " + LinesPhrase(lines));
     }
+}
+
+// Sections with text that no walk shows: one note for the file.
+void CheckUnreachedSections(Context& context, const std::string& file, const TopicRead& read) {
+    std::vector<int> unreached;
+    LineSet lines;
+    for (int n = 1; n < static_cast<int>(read.sections.size()); ++n) {
+        const std::optional<SectionRead>& section = read.sections[n];
+        if (!section.has_value() || section->run.content.Empty()) continue;
+        if (context.mayShow.count({file, n}) > 0) continue;
+        unreached.push_back(n);
+        lines.Add(section->run.headLine);
+    }
+    if (unreached.empty()) return;
+    std::string names;
+    for (std::size_t i = 0; i < unreached.size(); ++i) {
+        if (i > 0) names += i + 1 == unreached.size() ? " and " : ", ";
+        names += SectionName(unreached[i]);
+    }
+    const bool one = unreached.size() == 1;
+    AddFinding(context.report, file, lines.First(), Severity::Note,
+               "no item shows section" + std::string(one ? " " : "s ") + names +
+                   (one ? "" : " (" + LinesPhrase(lines) + ")") + ": an item at position " +
+                   (one ? std::to_string(unreached.front()) + " of a menu that opens this file "
+                                                              "would show it"
+                        : "n of a menu that opens this file shows section n"));
 }
 }  // namespace
 
-std::string TopicFileName(const std::string& slotName) { return slotName + ".txt"; }
-
-const TopicFileState& TopicFile(Context& context, const std::string& file) {
-    const auto known = context.topicFiles.find(file);
-    if (known != context.topicFiles.end()) return known->second;
-    TopicFileState& state = context.topicFiles[file];
-    state.openFailure = ReadFileFacts(file, state.facts);
-    if (state.openFailure == 0) {
-        ++context.report.filesRead;
-        NameFile(context.report, file);
-        state.usable = CheckBytes(state.facts, file, FileRole::Topic, context.report);
-    }
-    return state;
+std::uint64_t AddShownLine(std::uint64_t digest, std::string_view shown) {
+    for (const char c : shown) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return (digest ^ 0x0Au) * 1099511628211u;  // where one line ends and the next begins
 }
+
+std::string TopicFileName(const std::string& slotName) { return slotName + ".txt"; }
 
 void CheckLeafTopic(Context& context, int leafLine, int n, const std::string& slotName) {
     const std::string file = TopicFileName(slotName);
-    context.namedFiles.insert(file);
-    const TopicFileState& state = TopicFile(context, file);
-    if (state.openFailure != 0) {
-        const std::string opening =
-            slotName.empty() ? "the item's \"#\" is followed by no file name, so catbrowse opens "
-                               "\".txt\", which "
-                             : "topic file " + Quoted(file) + " ";
-        AddFinding(context.report, CatalogueFile, leafLine, Severity::Error,
-                   opening + FailurePhrase(state.openFailure) + ": choosing this item " +
-                       StopPhrase(state.openFailure) + NearMissHint(file));
+    NameTopic(context, file, n);
+    const int failure = TopicFile(context, file).openFailure;
+    if (failure == 0) {
+        context.shown[{file, n}].push_back(leafLine);
         return;
     }
-    // The file's own byte findings say it already: it reads as one line and has no sections.
-    if (!state.usable) return;
-
-    auto [shown, first] = context.sections.try_emplace({file, n});
-    if (!first) {
-        if (!shown->second.found) {
-            ReportMissingSection(context, file, leafLine, n);
-        } else {
-            AddFinding(context.report, CatalogueFile, leafLine, Severity::Note,
-                       "this item shows section " + SectionName(n) + " of " + Quoted(file) +
-                           ", as the item on line " + std::to_string(shown->second.firstLeafLine) +
-                           " does: the two show the same text");
-        }
-        return;
-    }
-    const Section section = ReadSection(file, n);
-    shown->second = {leafLine, section.found};
-
-    catalogue::NameTopicFile(file);
-    const int count = catalogue::LoadTopic(n);
-    const int expected = section.found ? std::min(static_cast<int>(section.run.items.size()),
-                                                  catalogue::TopicLineCapacity)
-                                       : 0;
-    if (count != expected) {
-        throw Disagreement{"section " + std::string(catalogue::TopicKey(n).View()) + " of " + file +
-                           ": " + std::to_string(count) + " lines, not " +
-                           std::to_string(expected)};
-    }
-    if (!section.found) {
-        ReportMissingSection(context, file, leafLine, n);
-        return;
-    }
-    CheckSectionText(context, file, state, leafLine, n, section, count);
-    CheckSectionCut(context, file, state.facts, section, n);
+    const std::string opening =
+        slotName.empty() ? "the item's \"#\" is followed by no file name, so catbrowse opens "
+                           "\".txt\", which "
+                         : "topic file " + Quoted(file) + " ";
+    AddFinding(context.report, CatalogueFile, leafLine, Severity::Error,
+               opening + FailurePhrase(failure) + ": choosing this item " + StopPhrase(failure) +
+                   NearMissHint(context, file));
 }
 
-std::string NearMissHint(const std::string& file) {
+void ReadTopic(Context& context, const std::string& file, TopicRead& read) {
+    Report found;  // what the lines show is worth saying only when the line ends are sound
+    BeginScan(file);
+    Reading reading;
+    ScannedLine line;
+    while (ScanLine(line)) {
+        Run& run = reading.section != nullptr ? reading.section->run : reading.other;
+        if (line.taken) {
+            const int position = run.Take(line, catalogue::TopicLineCapacity);
+            if (reading.section != nullptr && position <= catalogue::TopicLineCapacity) {
+                TakeShownLine(*reading.section, line);
+            }
+        } else if (catalogue::BeginsWithEquals(line.text.View())) {
+            StartRun(found, file, read, reading, line);
+        } else {
+            run.Lose(line);
+        }
+    }
+    EndRun(found, file, read, reading);
+    read.facts = EndScan();
+    read.usable = CheckBytes(read.facts, file, FileRole::Topic, context.report);
+    if (read.usable) MergeFindings(context.report, found);
+}
+
+void CheckTopicFile(Context& context, const std::string& file) {
+    TopicFileState& state = TopicFile(context, file);
+    if (state.openFailure != 0 || state.checked) return;
+    state.checked = true;
+    CountUp(context.report.filesRead);
+    NameFile(context.report, file);
+    TopicRead read;
+    ReadTopic(context, file, read);
+    if (!read.usable) return;  // its byte findings say it: it has no sections to speak of
+    for (auto shown = context.shown.lower_bound({file, 0});
+         shown != context.shown.end() && shown->first.first == file; ++shown) {
+        const int n = shown->first.second;
+        const std::vector<int>& leaves = shown->second;
+        if (!read.sections[n].has_value()) {
+            for (const int leaf : leaves) ReportMissingSection(context, file, leaf, n);
+            continue;
+        }
+        CheckSectionText(context, file, *read.sections[n], leaves.front(), n);
+        for (std::size_t i = 1; i < leaves.size(); ++i) {
+            AddFinding(context.report, CatalogueFile, leaves[i], Severity::Note,
+                       "this item shows section " + SectionName(n) + " of " + Quoted(file) +
+                           ", as the item on line " + std::to_string(leaves.front()) +
+                           " does: the two show the same text");
+        }
+    }
+    CheckUnreachedSections(context, file, read);
+}
+
+std::string NearMissHint(const Context& context, const std::string& file) {
     if (file.find('/') != std::string::npos) return "";
     const std::string_view stem = std::string_view(file).substr(0, file.size() - 4);  // ".txt"
     const std::size_t first = stem.find_first_not_of(' ');
@@ -222,19 +270,12 @@ std::string NearMissHint(const std::string& file) {
         for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return text;
     };
-    std::error_code error;
-    std::vector<std::string> names;
-    for (std::filesystem::directory_iterator entry(".", error), end; !error && entry != end;
-         entry.increment(error)) {
-        names.push_back(entry->path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    for (const std::string& name : context.directory) {
         if (name != file && name == trimmed) {
             return "; there is " + Quoted(name) + ": the name holds spaces";
         }
     }
-    for (const std::string& name : names) {
+    for (const std::string& name : context.directory) {
         if (name != file && lower(name) == lower(file)) {
             return "; there is " + Quoted(name) + ": file names are matched with their case";
         }

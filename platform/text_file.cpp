@@ -59,7 +59,9 @@ bool Refill(TextFile& file) {
     {
         FileOperationScope scope;
         do {
-            count = read(file.fd, file.block.data(), file.block.size());
+            count = file.reader != nullptr
+                        ? file.reader(file.fd, file.block.data(), file.block.size())
+                        : read(file.fd, file.block.data(), file.block.size());
         } while (count < 0 && errno == EINTR);
     }
     if (count < 0) {
@@ -126,7 +128,13 @@ void OpenText(TextFile& file, std::string_view name) {
         close(fd);
         FailOpen(systemError);
     }
+    ReadTextFrom(file, fd, nullptr);
+}
+
+void ReadTextFrom(TextFile& file, int fd, BlockReader reader) {
+    CloseText(file);
     file.fd = fd;
+    file.reader = reader;
     file.next = file.end = 0;
     file.dataEnded = false;
 }

@@ -14,12 +14,18 @@ namespace platform {
 
 constexpr std::size_t TextFileBlockSize = std::size_t{128} * 1024;
 
+// Reads up to size bytes of the open file fd into block, as read() does: the count, 0 at the
+// end, or -1 with errno set. Plain read() unless the one who opened the file gives its own: a
+// checker that must see every byte once, and that reports a failure rather than stop.
+using BlockReader = std::ptrdiff_t (*)(int fd, char* block, std::size_t size);
+
 // One file being read. The block is read with a single read() and scanned with memchr.
 struct TextFile {
     int fd = -1;
-    std::size_t next = 0;    // first unread byte of the block
-    std::size_t end = 0;     // end of the data in the block
-    bool dataEnded = false;  // nothing more comes from the file: its end or a 1Ah was reached
+    std::size_t next = 0;          // first unread byte of the block
+    std::size_t end = 0;           // end of the data in the block
+    bool dataEnded = false;        // nothing more comes from the file: its end or a 1Ah was reached
+    BlockReader reader = nullptr;  // nullptr: read()
     std::array<char, TextFileBlockSize> block;
 };
 
@@ -28,6 +34,9 @@ using Line = Text<TextCapacity>;
 // Opens the named file for reading from its first byte; an open file is closed first.
 // A plain name is looked up in the current directory.
 void OpenText(TextFile& file, std::string_view name);
+// Reads the lines of fd, a file the caller opened, its blocks through reader; an open file is
+// closed first. CloseText closes fd.
+void ReadTextFrom(TextFile& file, int fd, BlockReader reader);
 // The characters up to the next CR, the first 255 of them; the rest of a longer line is
 // skipped, then the CR and one LF after it.
 Line ReadLine(TextFile& file);

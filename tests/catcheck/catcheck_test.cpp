@@ -155,7 +155,9 @@ TEST_F(Catcheck, FindsLineEndsThatTheReaderTakesOtherwise) {
           "katalog.txt:6: warning: item text is 60 characters; the menu shows only the first 59: "
           "\"" +
               Times("x", 59) + "\"",
-          "catcheck: 1 error, 2 warnings, 0 notes in 2 files"}},
+          "a.txt:3: note: no item shows section \"=2=\": an item at position 2 of a menu that "
+          "opens this file would show it",
+          "catcheck: 1 error, 2 warnings, 1 note in 2 files"}},
         {"several LFs without CR in a topic section",
          {{"katalog.txt", DosLines({"Office", "=010000", "Letters#office", "="})},
           {"office.txt", "=1=\r\none\ntwo\nthree\r\nfour\r\nfive\nsix\r\n=\n"}},
@@ -172,8 +174,7 @@ TEST_F(Catcheck, FindsLineEndsThatTheReaderTakesOtherwise) {
           "an empty line after each of them, so every menu shows blank entries and items open "
           "other sections than meant; " +
               UnixToDos,
-          "office.txt:1: note: no item opens this file",
-          "catcheck: 1 error, 0 warnings, 1 note in 1 file"}},
+          "catcheck: 1 error, 0 warnings, 0 notes in 2 files"}},
         {"1Ah before the end: the data ends there",
          {{"katalog.txt",
            DosLines({"Office", "=010000", "Letters#office", "="}) + "\x1a=020000\r\nB\r\n"},
@@ -185,13 +186,16 @@ TEST_F(Catcheck, FindsLineEndsThatTheReaderTakesOtherwise) {
          {{"katalog.txt", DosLines({"Office", "=010000", "Letters#office"}) + "\x1a=\r\n"},
           {"office.txt", OneTopic}},
          {"katalog.txt:2: warning: list \"=010000\" is empty: top item 1 opens an empty menu",
+          "katalog.txt:2: error: the menu of list \"=010000\" is empty, and Enter or Space there "
+          "chooses position 1, which has no \"#\", and no list sets slot 1 before it, so catbrowse "
+          "opens \".txt\", which does not exist: choosing this item ends catbrowse with error 2",
           "katalog.txt:3: warning: list \"=010000\" runs to the end of the file without a closing "
-          "\"=\" line, and catbrowse never takes the file's last line as an item: this line is "
-          "not shown; end the file with a line \"=\"",
-          "katalog.txt:4: warning: byte 1Ah ends the file's data here: catbrowse reads none of "
-          "the 3 bytes after it; remove the 1Ah",
+          "\"=\" line, and catbrowse never takes the file's last line as an item: this line is not "
+          "shown; end the file with a line \"=\"",
+          "katalog.txt:4: warning: byte 1Ah ends the file's data here: catbrowse reads none of the "
+          "3 bytes after it; remove the 1Ah",
           "office.txt:1: note: no item opens this file",
-          "catcheck: 0 errors, 3 warnings, 1 note in 1 file"}},
+          "catcheck: 1 error, 3 warnings, 1 note in 1 file"}},
         {"a byte order mark",
          {{"katalog.txt", "\xEF\xBB\xBF" + DosLines({"Office", "=010000", "Letters#office", "="})},
           {"office.txt", OneTopic}},
@@ -220,25 +224,48 @@ TEST_F(Catcheck, FindsListsThatShowOtherwiseThanWritten) {
     const std::vector<Case> cases = {
         {"an empty catalogue",
          {{"katalog.txt", ""}},
-         {"katalog.txt:1: error: the file is empty, so catbrowse shows an empty top menu",
-          "catcheck: 1 error, 0 warnings, 0 notes in 1 file"}},
+         {"katalog.txt:1: error: the file is empty, so catbrowse shows an empty top menu; Enter or "
+          "Space there opens list \"=010000\" as top item 1 would",
+          "katalog.txt:1: warning: Enter or Space in the empty menu of the top list opens it as "
+          "top item 1 would, but no line carries \"=010000\", so that menu is empty too; add a "
+          "line \"=010000\" followed by its items",
+          "katalog.txt:1: error: the menu of list \"=010000\" is empty, and Enter or Space there "
+          "chooses position 1, which has no \"#\", and no list sets slot 1 before it, so catbrowse "
+          "opens \".txt\", which does not exist: choosing this item ends catbrowse with error 2",
+          "catcheck: 2 errors, 1 warning, 0 notes in 1 file"}},
         {"the first line begins with =",
          {{"katalog.txt", DosLines({"=010000", "Letters#office", "="})}},
          {"katalog.txt:1: error: the first line begins with \"=\", so the top list has no items "
-          "and catbrowse shows an empty top menu; the top items come before the first \"=\" "
-          "line",
-          "catcheck: 1 error, 0 warnings, 0 notes in 1 file"}},
+          "and catbrowse shows an empty top menu; Enter or Space there opens list \"=010000\" as "
+          "top item 1 would; the top items come before the first \"=\" line",
+          "katalog.txt:2: error: topic file \"office.txt\" does not exist: choosing this item ends "
+          "catbrowse with error 2",
+          "catcheck: 2 errors, 0 warnings, 0 notes in 1 file"}},
         {"a top list of one line that is the last",
          {{"katalog.txt", DosLines({"Office"})}},
-         {"katalog.txt:1: error: the top menu is empty: catbrowse never takes the file's last "
-          "line as an item, so this line is not shown; end the list with a line \"=\"",
-          "catcheck: 1 error, 0 warnings, 0 notes in 1 file"}},
+         {"katalog.txt:1: error: the top menu is empty: catbrowse never takes the file's last line "
+          "as an item, so this line is not shown; Enter or Space there opens list \"=010000\" as "
+          "top item 1 would; end the list with a line \"=\"",
+          "katalog.txt:1: warning: Enter or Space in the empty menu of the top list opens it as "
+          "top item 1 would, but no line carries \"=010000\", so that menu is empty too; add a "
+          "line \"=010000\" followed by its items",
+          "katalog.txt:1: error: the menu of list \"=010000\" is empty, and Enter or Space there "
+          "chooses position 1, which has no \"#\", and no list sets slot 1 before it, so catbrowse "
+          "opens \".txt\", which does not exist: choosing this item ends catbrowse with error 2",
+          "catcheck: 2 errors, 1 warning, 0 notes in 1 file"}},
         {"a top item without its list",
          {{"katalog.txt", DosLines({"Office", "Misc", "=010000", "Letters#office", "="})},
           {"office.txt", OneTopic}},
          {"katalog.txt:2: warning: top item 2 has no list \"=020000\": its menu is empty; add a "
           "line \"=020000\" followed by its items",
-          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+          "katalog.txt:2: warning: Enter or Space in the empty menu of list \"=020000\" opens it "
+          "as item 1 under top item 2 would, but no line carries \"=020100\", so that menu is "
+          "empty too; add a line \"=020100\" followed by its items",
+          "katalog.txt:2: error: the menu of list \"=020100\" is empty, and Enter or Space there "
+          "chooses position 1, which has no \"#\", so the file it opens depends on what was "
+          "browsed before: slot 1 may hold \"office\" (line 4), or nothing, which opens \".txt\"; "
+          "\".txt\" does not exist, so choosing this item can end catbrowse with error 2",
+          "catcheck: 1 error, 2 warnings, 0 notes in 2 files"}},
         {"under top item 2, an item without its third-level list",
          {{"katalog.txt", DosLines({"Office", "Tools", "=010000", "Letters#office", "=020000",
                                     "Editors", "Archivers", "=020100", "Small editor#edit", "="})},
@@ -246,18 +273,28 @@ TEST_F(Catcheck, FindsListsThatShowOtherwiseThanWritten) {
           {"edit.txt", OneTopic}},
          {"katalog.txt:7: warning: item 2 under top item 2 has no list \"=020200\": its menu is "
           "empty; add a line \"=020200\" followed by its items",
-          "catcheck: 0 errors, 1 warning, 0 notes in 3 files"}},
+          "katalog.txt:7: error: the menu of list \"=020200\" is empty, and Enter or Space there "
+          "chooses position 1, which has no \"#\", so the file it opens depends on what was "
+          "browsed before: slot 1 may hold \"office\" (line 4), \"edit\" (line 9), or nothing, "
+          "which opens \".txt\"; \".txt\" does not exist, so choosing this item can end catbrowse "
+          "with error 2",
+          "catcheck: 1 error, 1 warning, 0 notes in 3 files"}},
         {"an empty list",
          {{"katalog.txt", DosLines({"Office", "=010000", "="})}},
          {"katalog.txt:2: warning: list \"=010000\" is empty: top item 1 opens an empty menu",
-          "catcheck: 0 errors, 1 warning, 0 notes in 1 file"}},
+          "katalog.txt:2: error: the menu of list \"=010000\" is empty, and Enter or Space there "
+          "chooses position 1, which has no \"#\", and no list sets slot 1 before it, so catbrowse "
+          "opens \".txt\", which does not exist: choosing this item ends catbrowse with error 2",
+          "catcheck: 1 error, 1 warning, 0 notes in 1 file"}},
         {"the last list runs to the end of the file",
          {{"katalog.txt", office + DosLines({"Invoices#office"})},
           {"office.txt", DosLines({"=1=", "Letters", "=2=", "Invoices", "="})}},
          {"katalog.txt:4: warning: list \"=010000\" runs to the end of the file without a closing "
-          "\"=\" line, and catbrowse never takes the file's last line as an item: this line is "
-          "not shown; end the file with a line \"=\"",
-          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+          "\"=\" line, and catbrowse never takes the file's last line as an item: this line is not "
+          "shown; end the file with a line \"=\"",
+          "office.txt:3: note: no item shows section \"=2=\": an item at position 2 of a menu that "
+          "opens this file would show it",
+          "catcheck: 0 errors, 1 warning, 1 note in 2 files"}},
         {"more than 99 items",
          {{"katalog.txt", hundredAndOne}, {"a.txt", Sections(99)}},
          {"katalog.txt:102: warning: list \"=010000\" has 101 items; the menu shows only the "
@@ -307,47 +344,48 @@ TEST_F(Catcheck, FindsListsThatNoMenuReaches) {
     const std::vector<Case> cases = {
         {"a second key line for the same list",
          with("=010000\r\nMore#office\r\n"),
-         {"katalog.txt:9: warning: a second key line for list \"=010000\": catbrowse uses only "
-          "the first, on line 3, so the line under it (line 10) is never shown",
-          summary}},
+         {"katalog.txt:9: warning: a second key line for list \"=010000\": catbrowse uses only the "
+          "first, on line 3, so the line under it (line 10, \"More#office\") is never shown",
+          "catcheck: 0 errors, 1 warning, 0 notes in 3 files"}},
         {"a list beyond the top items",
          with("=030000\r\nA#a\r\nB#b\r\n"),
          {"katalog.txt:9: warning: no menu opens list \"=030000\": the top menu has 2 items, so "
-          "the 2 lines under it (lines 10-11) are never shown",
-          summary}},
+          "the 2 lines under it (lines 10-11, the first \"A#a\") are never shown",
+          "catcheck: 0 errors, 1 warning, 0 notes in 3 files"}},
         {"a third pair that is not 00",
          with("=020101\r\nDeep#deep\r\n"),
-         {"katalog.txt:9: warning: no menu opens list \"=020101\": the walk builds every key "
-          "with \"00\" at its end, as there is no fourth menu level, so the line under it (line "
-          "10) is never shown",
-          summary}},
+         {"katalog.txt:9: warning: no menu opens list \"=020101\": the walk builds every key with "
+          "\"00\" at its end, as there is no fourth menu level, so the line under it (line 10, "
+          "\"Deep#deep\") is never shown",
+          "catcheck: 0 errors, 1 warning, 0 notes in 3 files"}},
         {"a third-level list under a top item other than 2",
          with("=010100\r\nDeep#deep\r\n"),
-         {"katalog.txt:9: warning: no menu opens list \"=010100\": only top item 2 has "
-          "third-level menus; under top item 1 the second-level items open topics, so the line "
-          "under it (line 10) is never shown",
-          summary}},
+         {"katalog.txt:9: warning: no menu opens list \"=010100\": only top item 2 has third-level "
+          "menus; under top item 1 the second-level items open topics, so the line under it (line "
+          "10, \"Deep#deep\") is never shown",
+          "catcheck: 0 errors, 1 warning, 0 notes in 3 files"}},
         {"a third-level list beyond the items of =020000",
          with("=020200\r\nDeep#deep\r\n"),
-         {"katalog.txt:9: warning: no menu opens list \"=020200\": list \"=020000\" has 1 item, "
-          "so the line under it (line 10) is never shown",
-          summary}},
+         {"katalog.txt:9: warning: no menu opens list \"=020200\": list \"=020000\" has 1 item, so "
+          "the line under it (line 10, \"Deep#deep\") is never shown",
+          "catcheck: 0 errors, 1 warning, 0 notes in 3 files"}},
         {"a key of position 00",
          with("=000000\r\nDeep#deep\r\n"),
-         {"katalog.txt:9: warning: no menu opens list \"=000000\": top items are numbered from "
-          "01, so the line under it (line 10) is never shown",
-          summary}},
+         {"katalog.txt:9: warning: no menu opens list \"=000000\": top items are numbered from 01, "
+          "so the line under it (line 10, \"Deep#deep\") is never shown",
+          "catcheck: 0 errors, 1 warning, 0 notes in 3 files"}},
         {"a key that is not six digits",
          with("=1= Intro\r\nDeep#deep\r\n"),
          {"katalog.txt:9: warning: \"=1= Intro\" is no list key (a key is \"=\" and six digits, "
-          "such as \"=010000\"), so the line under it (line 10) is never shown",
-          summary}},
+          "such as \"=010000\"), so the line under it (line 10, \"Deep#deep\") is never shown; "
+          "begin the line with a space if it is an item's text",
+          "catcheck: 0 errors, 1 warning, 0 notes in 3 files"}},
         {"lines after a closing line",
          with("=\r\nStray#stray\r\n"),
-         {"katalog.txt:9: warning: this line closes the list above and starts none (a list key "
-          "is \"=\" and six digits, such as \"=010000\"), so the line under it (line 10) is "
-          "never shown",
-          summary}},
+         {"katalog.txt:9: warning: this line closes the list above and starts none (a list key is "
+          "\"=\" and six digits, such as \"=010000\"), so the line under it (line 10, "
+          "\"Stray#stray\") is never shown",
+          "catcheck: 0 errors, 1 warning, 0 notes in 3 files"}},
     };
     RunCases(cases);
 }
@@ -449,12 +487,16 @@ TEST_F(Catcheck, FindsWhatALeafShowsWrong) {
           {"office.txt", DosLines({"=1=", "Letters", "=12", "Not two", "="})}},
          {"katalog.txt:4: warning: \"office.txt\" has no section \"=2=\" (no line begins with "
           "\"=2=\"): choosing this item shows an empty window",
-          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+          "office.txt:3: note: no item shows section \"=12\": an item at position 12 of a menu "
+          "that opens this file would show it",
+          "catcheck: 0 errors, 1 warning, 1 note in 2 files"}},
         {"an empty section",
          {{"katalog.txt", letters}, {"office.txt", DosLines({"=1=", "=2=", "Two", "="})}},
          {"office.txt:1: warning: section \"=1=\" is empty: choosing the item on line 3 of "
           "katalog.txt shows an empty window",
-          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+          "office.txt:2: note: no item shows section \"=2=\": an item at position 2 of a menu that "
+          "opens this file would show it",
+          "catcheck: 0 errors, 1 warning, 1 note in 2 files"}},
         {"the last section runs to the end of the file",
          {{"katalog.txt", letters}, {"office.txt", DosLines({"=1=", "Dear Sir", "Regards"})}},
          {"office.txt:3: warning: section \"=1=\" runs to the end of the file without a closing "
@@ -466,15 +508,19 @@ TEST_F(Catcheck, FindsWhatALeafShowsWrong) {
          {{"katalog.txt", DosLines({"Docs", "=010000", "Readme#rd", "="})},
           {"rd.txt", DosLines({"=1=", "Title", "=====", "more text", "=2=", "Two", "="})}},
          {"rd.txt:3: warning: this line begins with \"=\", so section \"=1=\" ends here: 1 line "
-          "after it, from \"more text\" on line 4, is never shown; begin this line with a space "
-          "to keep it as text",
-          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+          "after it, from \"more text\" on line 4, is never shown; begin this line with a space to "
+          "keep it as text",
+          "rd.txt:5: note: no item shows section \"=2=\": an item at position 2 of a menu that "
+          "opens this file would show it",
+          "catcheck: 0 errors, 1 warning, 1 note in 2 files"}},
         {"lines after a closing line, before the next section",
          {{"katalog.txt", letters},
           {"office.txt", DosLines({"=1=", "Dear Sir", "=", "old", "older", "=2=", "Two", "="})}},
-         {"office.txt:3: warning: this line ends section \"=1=\", and no section begins after "
-          "it: 2 lines after it, from \"old\" on line 4, are never shown",
-          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+         {"office.txt:3: warning: this line ends section \"=1=\", and the line after it begins no "
+          "section: 2 lines after it, from \"old\" on line 4, are never shown",
+          "office.txt:6: note: no item shows section \"=2=\": an item at position 2 of a menu that "
+          "opens this file would show it",
+          "catcheck: 0 errors, 1 warning, 1 note in 2 files"}},
         {"a rule that loses nothing",
          {{"katalog.txt", letters}, {"office.txt", DosLines({"=1=", "Dear Sir", "====", "="})}},
          {"catcheck: 0 errors, 0 warnings, 0 notes in 2 files"}},
@@ -586,7 +632,11 @@ TEST_F(Catcheck, CommandLine) {
         LinesOf(Check({"other"}).out),
         (std::vector<std::string>{
             "katalog.txt:2: warning: list \"=010000\" is empty: top item 1 opens an empty menu",
-            "catcheck: 0 errors, 1 warning, 0 notes in 1 file"}));
+            "katalog.txt:2: error: the menu of list \"=010000\" is empty, and Enter or Space "
+            "there chooses position 1, which has no \"#\", and no list sets slot 1 before it, "
+            "so catbrowse opens \".txt\", which does not exist: choosing this item ends "
+            "catbrowse with error 2",
+            "catcheck: 1 error, 1 warning, 0 notes in 1 file"}));
     // The version is the exact line, nothing after it.
     EXPECT_EQ(Check({"--version"}).out, "catcheck " CATCHECK_VERSION "\n");
 }

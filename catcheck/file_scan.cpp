@@ -1,0 +1,377 @@
+// catcheck/file_scan.cpp: the bytes under the lines.
+#include "catcheck/file_scan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "catalogue/menu_list.h"
+
+namespace catcheck {
+
+namespace {
+constexpr unsigned char CtrlZ = 0x1A;
+constexpr std::size_t SampleLength = 24;
+// Each gives the same file when run twice: one CR before every LF, never two.
+constexpr std::string_view UnixToDos =
+    "convert it with unix2dos, or with sed -i 's/\\r*$/\\r/' FILE, which leaves one CR at the "
+    "end of every line however often it runs";
+
+bool IsAsciiLetter(unsigned char byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+bool IsSeparator(unsigned char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
+}
+
+// The bytes of one file in order, each once: the line ends, and the encoding of the text.
+struct ByteScan {
+    ByteFacts facts;
+    std::uint64_t offset = 0;          // of the next byte
+    int line = 1;                      // the editor's line of the next byte
+    bool ended = false;                // a 1Ah ended the data
+    unsigned char before[2] = {0, 0};  // the two bytes before, the nearer first
+    int bareLfLine = 0;                // an LF without CR, counted once some byte follows it
+    int utf8Needed = 0;                // continuation bytes still due
+    bool latinDue = false;             // a Latin-1 letter, counted when the next byte is no digit
+    std::string word;  // the word so far: up to SampleLength bytes since a separator
+
+    void Take(unsigned char byte);
+    void Finish();
+
+private:
+    void TakeLineEnd(unsigned char byte);
+    void TakeHigh(unsigned char byte);
+    void Count(Sample& sample);
+    void EndWord();
+};
+
+// One more line that holds such text; the first one gives the sample its line and word.
+void ByteScan::Count(Sample& sample) {
+    if (sample.lines > 0 && sample.lastLine == line) return;
+    if (sample.lines == 0) {
+        sample.line = line;
+        sample.taking = true;
+    }
+    sample.lastLine = line;
+    CountUp(sample.lines);
+}
+
+void ByteScan::EndWord() {
+    for (Sample* sample : {&facts.nonAscii, &facts.latin}) {
+        if (!sample->taking) continue;
+        sample->word = word;
+        sample->taking = false;
+    }
+    word.clear();
+}
+
+void ByteScan::TakeLineEnd(unsigned char byte) {
+    if (byte == '\r') {
+        facts.hasCr = true;
+        CountUp(line);
+        return;
+    }
+    facts.hasLf = true;
+    if (before[0] == '\r') {
+        if (before[1] == '\r' && facts.crCrLfLine == 0) facts.crCrLfLine = line - 2;
+        return;
+    }
+    bareLfLine = line;  // an LF that ends the data joins nothing to its line
+    CountUp(line);
+}
+
+void ByteScan::TakeHigh(unsigned char byte) {
+    if (utf8Needed > 0) {
+        if ((byte & 0xC0) == 0x80) {
+            --utf8Needed;
+            return;
+        }
+        facts.utf8 = false;
+        utf8Needed = 0;
+    }
+    if ((byte & 0xC0) == 0x80) {
+        facts.utf8 = false;
+    } else if (byte >= 0xC2 && byte <= 0xF4) {
+        utf8Needed = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+    } else {
+        facts.utf8 = false;
+    }
+    // Code page 437 has box pieces and Greek letters from C0h up, which do not follow a letter
+    // in a word; Latin-1 and Windows-1252 have their accented letters there. E1h is code page
+    // 437's sharp s, as in "Stra" E1h "e".
+    const bool latinLetter = byte >= 0xC0 && byte != 0xD7 && byte != 0xE1 && byte != 0xF7;
+    if (latinLetter && IsAsciiLetter(before[0])) latinDue = true;
+}
+
+void ByteScan::Take(unsigned char byte) {
+    if (ended) return;
+    if (byte == CtrlZ) {
+        ended = true;
+        facts.dataSize = offset;
+        if (offset + 1 < facts.size) facts.ctrlZLine = line;
+        return;
+    }
+    if (bareLfLine != 0) {
+        facts.bareLf.Add(bareLfLine);
+        bareLfLine = 0;
+    }
+    if (latinDue) {
+        latinDue = false;
+        if (byte < 0x80 && !(byte >= '0' && byte <= '9')) Count(facts.latin);
+    }
+    if (offset < 3)
+        facts.byteOrderMark = (offset == 0 || facts.byteOrderMark) &&
+                              byte == static_cast<unsigned char>("\xEF\xBB\xBF"[offset]);
+    if (IsSeparator(byte)) {
+        EndWord();
+    } else if (word.size() < SampleLength) {
+        word += static_cast<char>(byte);
+    }
+    if (byte == '\r' || byte == '\n') {
+        TakeLineEnd(byte);
+    } else if (byte >= 0x80) {
+        TakeHigh(byte);
+        if (!(offset < 3 && facts.byteOrderMark)) Count(facts.nonAscii);
+    }
+    before[1] = before[0];
+    before[0] = byte;
+    ++offset;
+}
+
+void ByteScan::Finish() {
+    if (!ended) facts.dataSize = offset;
+    if (latinDue) Count(facts.latin);
+    EndWord();
+    if (utf8Needed > 0) facts.utf8 = false;
+    if (facts.dataSize < 3) facts.byteOrderMark = false;
+}
+
+platform::TextFile scanFile;  // 128 KiB of block: one, kept for the whole run
+ByteScan scan;
+std::uint64_t blockBase = 0;    // the offset of the block's first byte
+std::size_t blockBytes = 0;     // what the last read gave
+std::uint64_t scannedUpTo = 0;  // the bytes before it have been taken
+
+// Takes the bytes of the block up to offset `to`.
+void ScanUpTo(std::uint64_t to) {
+    const auto* block = reinterpret_cast<const unsigned char*>(scanFile.block.data());
+    for (; scannedUpTo < to && !scan.ended; ++scannedUpTo)
+        scan.Take(block[scannedUpTo - blockBase]);
+    scannedUpTo = to;
+}
+
+// The reader's block source: the block about to be overwritten is taken whole first. A
+// failed read ends the data, and the failure is a finding.
+std::ptrdiff_t ReadBlock(int fd, char* block, std::size_t size) {
+    ScanUpTo(blockBase + blockBytes);
+    blockBase += blockBytes;
+    blockBytes = 0;
+    if (scan.facts.readFailure != 0) return 0;
+    ssize_t count;
+    do {
+        count = read(fd, block, size);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        scan.facts.readFailure = errno;
+        return 0;
+    }
+    blockBytes = static_cast<std::size_t>(count);
+    return count;
+}
+
+// Opens without waiting; gives the descriptor of a regular file, or -1 and the failure.
+int OpenRegular(const std::string& name, int& failure, std::uint64_t& size) {
+    failure = 0;
+    if (name.find('\0') != std::string::npos) {
+        failure = ENOENT;  // no file has such a name
+        return -1;
+    }
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        failure = errno == ENOENT ? platform::MissingFileError(name.c_str()) : errno;
+        return -1;
+    }
+    failure = platform::OpenedFileError(fd);
+    struct stat info;
+    if (failure == 0 && fstat(fd, &info) == 0) {
+        if (!S_ISREG(info.st_mode)) failure = NotRegularFile;
+        size = static_cast<std::uint64_t>(info.st_size);
+    }
+    if (failure != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+}  // namespace
+
+int OpenFailure(const std::string& name) {
+    int failure = 0;
+    std::uint64_t size = 0;
+    const int fd = OpenRegular(name, failure, size);
+    if (fd >= 0) close(fd);
+    return failure;
+}
+
+int StopNumberFor(int systemError) { return platform::DosErrorNumber(systemError); }
+
+std::string StopPhrase(int systemError) {
+    if (systemError == NotRegularFile) {
+        return "holds catbrowse until the file gives data, maybe for ever (Ctrl-C leaves)";
+    }
+    return "ends catbrowse with error " + std::to_string(StopNumberFor(systemError));
+}
+
+std::string FailurePhrase(int systemError) {
+    switch (systemError) {
+        case NotRegularFile:
+            return "is no regular file but a pipe, a device or a socket, which catcheck does "
+                   "not read";
+        case ENOENT:
+            return "does not exist";
+        case ENOTDIR:
+            return "is in a directory that does not exist";
+        case EISDIR:
+            return "is a directory";
+        case EACCES:
+        case EPERM:
+            return "cannot be read (permission denied)";
+        default:
+            return std::string("cannot be read (") + std::strerror(systemError) + ")";
+    }
+}
+
+int BeginScan(const std::string& name) {
+    platform::CloseText(scanFile);
+    scan = ByteScan{};
+    blockBase = blockBytes = 0;
+    scannedUpTo = 0;
+    int failure = 0;
+    const int fd = OpenRegular(name, failure, scan.facts.size);
+    if (fd < 0) return failure;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    platform::ReadTextFrom(scanFile, fd, ReadBlock);
+    return 0;
+}
+
+bool ScanLine(ScannedLine& line) {
+    if (platform::AtEnd(scanFile)) return false;
+    ScanUpTo(blockBase + scanFile.next);
+    line.line = scan.line;
+    line.taken = catalogue::ReadListLine(scanFile, line.text);
+    return true;
+}
+
+ByteFacts EndScan() {
+    while (!platform::AtEnd(scanFile)) platform::ReadLine(scanFile);
+    ScanUpTo(blockBase + blockBytes);
+    scan.Finish();
+    platform::CloseText(scanFile);
+    return scan.facts;
+}
+
+namespace {
+void CheckLineEnds(const ByteFacts& facts, std::string_view file, Report& report) {
+    if (facts.bareLf.Empty()) return;
+    const int count = facts.bareLf.count;
+    std::string message =
+        count == 1 ? std::string(
+                         "the line ends in LF alone, without CR: catbrowse reads it and the next "
+                         "line as one line")
+                   : Counted(count, "line") + " end in LF alone, without CR (" +
+                         LinesPhrase(facts.bareLf) +
+                         "): catbrowse reads each of them and the line after it as one line";
+    message += std::string(", and on the screen the LF moves the rest down a row; ") +
+               (count == 1 ? "end it with CR LF" : std::string(UnixToDos));
+    AddFinding(report, file, facts.bareLf.First(), Severity::Warning, message);
+}
+
+// Text that a modern editor saved as UTF-8 shows on the screen as two or three box pieces and
+// accents for each letter. A file in code page 437 almost never reads as valid UTF-8: its box
+// pieces and accents are not followed by the bytes 80h-BFh that UTF-8 wants.
+void CheckEncoding(const ByteFacts& facts, std::string_view file, Report& report) {
+    if (facts.utf8 && facts.nonAscii.lines > 0) {
+        const std::string& word = facts.nonAscii.word;
+        AddFinding(report, file, facts.nonAscii.line, Severity::Warning,
+                   "the file is written in UTF-8 (" + Counted(facts.nonAscii.lines, "line") +
+                       " with non-ASCII letters, the first here): catbrowse shows each byte as "
+                       "its code page 437 glyph, so " +
+                       QuotedRaw(word) + " shows as " + Quoted(word) +
+                       "; save it in code page 437 with iconv -f UTF-8 -t CP437 FILE >NEW, "
+                       "which stops at the first character code page 437 lacks (a dash, a "
+                       "curly quote) and says where, so that nothing is lost: replace those "
+                       "first");
+        return;
+    }
+    if (facts.utf8 || facts.latin.lines == 0) return;
+    std::string meant;  // Latin-1 is the first 256 characters of Unicode
+    for (const char c : facts.latin.word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            meant += c;
+        } else {
+            meant += static_cast<char>(0xC0 | (byte >> 6));
+            meant += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    AddFinding(report, file, facts.latin.line, Severity::Note,
+               "the text looks like Latin-1 or Windows-1252, not code page 437 (" +
+                   Counted(facts.latin.lines, "line") +
+                   ", the first here): catbrowse shows each byte as its code page 437 glyph, so " +
+                   QuotedRaw(meant) + " shows as " + Quoted(facts.latin.word) +
+                   "; if it is, convert it with iconv -f WINDOWS-1252 -t CP437 FILE >NEW, which "
+                   "stops at the first character code page 437 lacks and says where, so that "
+                   "nothing is lost");
+}
+}  // namespace
+
+bool CheckBytes(const ByteFacts& facts, std::string_view file, FileRole role, Report& report) {
+    if (facts.readFailure != 0) {
+        AddFinding(report, file, 1, Severity::Error,
+                   "the file " + FailurePhrase(facts.readFailure) +
+                       " to its end: catbrowse stops with error " +
+                       std::to_string(StopNumberFor(facts.readFailure)) + " where it fails");
+    }
+    if (!facts.hasCr && facts.hasLf) {
+        AddFinding(report, file, 1, Severity::Error,
+                   std::string("the lines end in LF alone, with no CR anywhere: catbrowse reads "
+                               "the whole file as one line and ") +
+                       (role == FileRole::Catalogue ? "shows an empty top menu"
+                                                    : "finds none of its sections") +
+                       "; " + std::string(UnixToDos));
+        return false;
+    }
+    // A CR added twice, as by a conversion run twice: once for the file, not once a line.
+    if (facts.crCrLfLine != 0) {
+        AddFinding(report, file, facts.crCrLfLine, Severity::Error,
+                   std::string("lines end in CR CR LF, as after adding CR twice: catbrowse reads "
+                               "an empty line after each of them, so ") +
+                       (role == FileRole::Catalogue ? "every menu shows blank entries"
+                                                    : "sections show blank lines") +
+                       " and items open other sections than meant; " + std::string(UnixToDos));
+        return false;
+    }
+    CheckLineEnds(facts, file, report);
+    if (facts.ctrlZLine != 0) {
+        AddFinding(report, file, facts.ctrlZLine, Severity::Warning,
+                   "byte 1Ah ends the file's data here: catbrowse reads none of the " +
+                       Counted(static_cast<int>(std::min<std::uint64_t>(
+                                   facts.size - facts.dataSize - 1, 0x7FFFFFFF)),
+                               "byte") +
+                       " after it; remove the 1Ah");
+    }
+    if (facts.byteOrderMark) {
+        AddFinding(report, file, 1, Severity::Warning,
+                   "the file begins with a UTF-8 byte order mark (EF BB BF): catbrowse takes it "
+                   "as the first line's first characters, " +
+                       Quoted("\xEF\xBB\xBF") + "; save the file without it");
+    }
+    CheckEncoding(facts, file, report);
+    return true;
+}
+
+}  // namespace catcheck
