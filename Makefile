@@ -30,12 +30,12 @@ asan-test:
 
 # Static analysis of the product code; every suppression in the code says why. The include
 # graph: no cycle, no include of a folder above, the terminal and signals in tty alone.
-PRODUCT_SOURCES = $(wildcard platform/*.cpp platform/terminal/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp)
+PRODUCT_SOURCES = $(wildcard platform/*.cpp platform/terminal/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp catcheck/*.cpp)
 lint: build
 	python3 .ci/check-includes
 	clang-tidy -p $(BUILD) --quiet $(PRODUCT_SOURCES)
 	cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \
-		--inline-suppr -I. --quiet --error-exitcode=1 platform catalogue ui app
+		--inline-suppr -I. --quiet --error-exitcode=1 platform catalogue ui app catcheck
 
 bench: build
 	$(BUILD)/bench/catalogue_scan

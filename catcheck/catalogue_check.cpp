@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "app/walk.h"
 #include "catalogue/menu_list.h"
@@ -29,7 +30,6 @@ namespace catcheck {
 
 namespace {
 constexpr int ThirdLevelTop = app::ThirdLevelTopItem;
-const std::string CatalogueFile = catalogue::CatalogueFileName;
 
 enum class Level { Top, Second, Third };
 
@@ -64,7 +64,32 @@ std::string NameOfItem(int position, int parent = 0) {
     return parent == 0 ? top : "item " + std::to_string(position) + " under " + top;
 }
 
-// What the menu shows of one item, and the name it carries.
+// The name an item carries after its "#".
+void CheckItemName(Context& context, const ListInfo& list, Level level, int position) {
+    Report& report = context.report;
+    const Item& item = *list.ItemAt(position);
+    if (item.name.size() > static_cast<std::size_t>(catalogue::FileNameCapacity)) {
+        std::string message = "file name " + Quoted(item.name) + " is " +
+                              std::to_string(item.name.size()) +
+                              " characters; catbrowse keeps only the first " +
+                              std::to_string(catalogue::FileNameCapacity);
+        message += list.leaf ? " and opens " + Quoted(TopicFileName(item.slotName))
+                             : ", " + Quoted(item.slotName);
+        AddFinding(report, CatalogueFile, item.line, Severity::Warning, message);
+    }
+    if (!list.leaf) {
+        const std::string what = level == Level::Top
+                                     ? "top items open menus, not topic files"
+                                     : "under top item " + std::to_string(ThirdLevelTop) +
+                                           " the second-level items open menus, not topic files";
+        AddFinding(report, CatalogueFile, item.line, Severity::Note,
+                   what + ": the \"#\" only leaves " + Quoted(item.slotName) + " in slot " +
+                       std::to_string(position) + ", for the leaves at position " +
+                       std::to_string(position) + " that have no \"#\" of their own");
+    }
+}
+
+// What the menu shows of one item.
 void CheckItem(Context& context, const ListInfo& list, Level level, int position) {
     Report& report = context.report;
     const Item& item = *list.ItemAt(position);
@@ -88,26 +113,7 @@ void CheckItem(Context& context, const ListInfo& list, Level level, int position
         AddFinding(report, CatalogueFile, item.line, Severity::Warning,
                    "item text holds " + std::string(odd.name) + ", " + std::string(odd.effect));
     }
-    if (!item.hasHash) return;
-    if (item.name.size() > static_cast<std::size_t>(catalogue::FileNameCapacity)) {
-        std::string message = "file name " + Quoted(item.name) + " is " +
-                              std::to_string(item.name.size()) +
-                              " characters; catbrowse keeps only the first " +
-                              std::to_string(catalogue::FileNameCapacity);
-        message += list.leaf ? " and opens " + Quoted(TopicFileName(item.slotName))
-                             : ", " + Quoted(item.slotName);
-        AddFinding(report, CatalogueFile, item.line, Severity::Warning, message);
-    }
-    if (!list.leaf) {
-        const std::string what = level == Level::Top
-                                     ? "top items open menus, not topic files"
-                                     : "under top item " + std::to_string(ThirdLevelTop) +
-                                           " the second-level items open menus, not topic files";
-        AddFinding(report, CatalogueFile, item.line, Severity::Note,
-                   what + ": the \"#\" only leaves " + Quoted(item.slotName) + " in slot " +
-                       std::to_string(position) + ", for the leaves at position " +
-                       std::to_string(position) + " that have no \"#\" of their own");
-    }
+    if (item.hasHash) CheckItemName(context, list, level, position);
 }
 
 ListInfo Locate(const CatalogueLists& read, const ListInfo* opener, int p1, int p2, Level level) {
@@ -265,61 +271,82 @@ std::vector<Candidate> SlotCandidates(const Lists& lists, Level level, int p, bo
     return candidates;
 }
 
-// A leaf without "#", or the position 1 that Enter gives in an empty menu: what its slot can
-// hold when it is chosen.
-void CheckInheritedSlot(Context& context, const Lists& lists, const ListInfo& list, Level level,
-                        int p) {
-    const Item* item = list.ItemAt(p);
-    const bool phantom = item == nullptr;
-    const int line = phantom ? list.line : item->line;
-    const std::string subject = phantom ? "the menu of " + list.title +
-                                              " is empty, and Enter or Space there chooses "
-                                              "position 1, which has no \"#\""
-                                        : "item has no \"#\"";
-    bool emptyPossible = false;
-    const std::vector<Candidate> candidates = SlotCandidates(lists, level, p, emptyPossible);
-    std::vector<std::string> files;
-    for (const Candidate& candidate : candidates) files.push_back(TopicFileName(candidate.name));
-    if (emptyPossible) files.push_back(TopicFileName(""));
-    for (const std::string& file : files) NameTopic(context, file, p);
+// A leaf whose slot is filled by what was loaded before it: an item without "#", or the
+// position 1 that Enter gives in an empty menu.
+struct SlotLeaf {
+    int line;
+    int p;
+    std::string subject;  // what the finding speaks of
+    std::string advice;   // "; add ...", for an item
+};
 
-    const std::string slot = "slot " + std::to_string(p);
-    const std::string addHash = phantom ? "" : "; add \"#\" and the file name";
-    if (candidates.empty()) {
-        const std::string message =
-            subject + ", and no list sets " + slot + " before it, so catbrowse opens \".txt\"";
-        if (const int failure = TopicFile(context, files.front()).openFailure; failure != 0) {
-            AddFinding(context.report, CatalogueFile, line, Severity::Error,
-                       message + ", which " + FailurePhrase(failure) + ": choosing this item " +
-                           StopPhrase(failure) + addHash);
-            return;
-        }
-        AddFinding(context.report, CatalogueFile, line, Severity::Warning, message + addHash);
-        CheckLeafTopic(context, line, p, "");
+void ReportNoWriter(Context& context, const SlotLeaf& leaf) {
+    const std::string message = leaf.subject + ", and no list sets slot " + std::to_string(leaf.p) +
+                                " before it, so catbrowse opens \".txt\"";
+    if (const int failure = TopicFile(context, TopicFileName("")).openFailure; failure != 0) {
+        AddFinding(context.report, CatalogueFile, leaf.line, Severity::Error,
+                   message + ", which " + FailurePhrase(failure) + ": choosing this item " +
+                       StopPhrase(failure) + leaf.advice);
         return;
     }
-    if (candidates.size() == 1 && !emptyPossible) {
-        const Candidate& only = candidates.front();
-        AddFinding(context.report, CatalogueFile, line, Severity::Note,
-                   subject + ": " + slot + " always holds " + Quoted(only.name) +
-                       " when this menu shows (" + LinesPhrase(only.lines) +
-                       (only.lines.count == 1 ? " puts" : " put") + " it there), so it opens " +
-                       Quoted(TopicFileName(only.name)) +
-                       (phantom ? "" : "; add \"#" + only.name + "\" to say so"));
-        CheckLeafTopic(context, line, p, only.name);
-        return;
-    }
-    std::string message = subject +
-                          ", so the file it opens depends on what was browsed before: " + slot +
-                          " may hold ";
+    AddFinding(context.report, CatalogueFile, leaf.line, Severity::Warning, message + leaf.advice);
+    CheckLeafTopic(context, leaf.line, leaf.p, "");
+}
+
+void ReportOneWriter(Context& context, const SlotLeaf& leaf, const Candidate& only, bool phantom) {
+    AddFinding(context.report, CatalogueFile, leaf.line, Severity::Note,
+               leaf.subject + ": slot " + std::to_string(leaf.p) + " always holds " +
+                   Quoted(only.name) + " when this menu shows (" + LinesPhrase(only.lines) +
+                   (only.lines.count == 1 ? " puts" : " put") + " it there), so it opens " +
+                   Quoted(TopicFileName(only.name)) +
+                   (phantom ? "" : "; add \"#" + only.name + "\" to say so"));
+    CheckLeafTopic(context, leaf.line, leaf.p, only.name);
+}
+
+void ReportWriters(Context& context, const SlotLeaf& leaf, const std::vector<Candidate>& candidates,
+                   bool emptyPossible, const std::vector<std::string>& files) {
+    std::string message = leaf.subject +
+                          ", so the file it opens depends on what was browsed before: slot " +
+                          std::to_string(leaf.p) + " may hold ";
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (i > 0) message += i + 1 == candidates.size() && !emptyPossible ? " or " : ", ";
         message += Quoted(candidates[i].name) + " (" + LinesPhrase(candidates[i].lines) + ")";
     }
     if (emptyPossible) message += ", or nothing, which opens \".txt\"";
     const std::string missing = MissingFilesClause(context, files);
-    AddFinding(context.report, CatalogueFile, line,
-               missing.empty() ? Severity::Warning : Severity::Error, message + missing + addHash);
+    AddFinding(context.report, CatalogueFile, leaf.line,
+               missing.empty() ? Severity::Warning : Severity::Error,
+               message + missing + leaf.advice);
+}
+
+// What the slot of such a leaf can hold when it is chosen.
+void CheckInheritedSlot(Context& context, const Lists& lists, const ListInfo& list, Level level,
+                        int p) {
+    const Item* item = list.ItemAt(p);
+    const bool phantom = item == nullptr;
+    const SlotLeaf leaf =
+        phantom ? SlotLeaf{list.line, p,
+                           "the menu of " + list.title +
+                               " is empty, and Enter or Space there chooses "
+                               "position 1, which has no \"#\"",
+                           ""}
+                : SlotLeaf{item->line, p, "item has no \"#\"", "; add \"#\" and the file name"};
+    bool emptyPossible = false;
+    const std::vector<Candidate> candidates = SlotCandidates(lists, level, p, emptyPossible);
+    std::vector<std::string> files;
+    files.reserve(candidates.size() + 1);
+    std::transform(candidates.begin(), candidates.end(), std::back_inserter(files),
+                   [](const Candidate& candidate) { return TopicFileName(candidate.name); });
+    if (emptyPossible) files.push_back(TopicFileName(""));
+    for (const std::string& file : files) NameTopic(context, file, p);
+
+    if (candidates.empty()) {
+        ReportNoWriter(context, leaf);
+    } else if (candidates.size() == 1 && !emptyPossible) {
+        ReportOneWriter(context, leaf, candidates.front(), phantom);
+    } else {
+        ReportWriters(context, leaf, candidates, emptyPossible, files);
+    }
 }
 
 void CheckLeaf(Context& context, const Lists& lists, const ListInfo& list, Level level, int p) {

@@ -9,6 +9,6 @@
 namespace catcheck {
 
 // Walks the lists read; every leaf's topic is named in the context for the topic checks.
-void CheckCatalogue(Context& context, const CatalogueLists& lists);
+void CheckCatalogue(Context& context, const CatalogueLists& read);
 
 }  // namespace catcheck

@@ -10,7 +10,6 @@ namespace catcheck {
 
 namespace {
 constexpr std::size_t KeyLength = 7;
-const std::string CatalogueFile = catalogue::CatalogueFileName;
 
 Item SplitItem(const ScannedLine& line) {
     Item item;
@@ -94,7 +93,7 @@ struct Reading {
     std::string advice;
 };
 
-void EndRun(Report& report, Reading& reading) {
+void EndRun(Report& report, const Reading& reading) {
     if (reading.kept == nullptr)
         ReportUnshown(report, reading.passing, reading.why, reading.advice);
 }
@@ -108,7 +107,8 @@ void StartRun(CatalogueLists& lists, Reading& reading, const ScannedLine& line) 
                       ": catbrowse uses only the first, on line " +
                       std::to_string((*place)->run.headLine);
     } else if (place != nullptr) {
-        reading.kept = &place->emplace();
+        place->emplace();
+        reading.kept = &**place;
     }
     Run& run = reading.kept != nullptr ? reading.kept->run : reading.passing;
     run.headLine = line.line;
@@ -123,7 +123,7 @@ std::string ListTitle(int p1, int p2) {
 
 void ReadCatalogue(Context& context, CatalogueLists& lists) {
     Report found;  // what the lines show is worth saying only when the line ends are sound
-    BeginScan(CatalogueFile);
+    BeginScan(std::string(CatalogueFile));
     Reading reading;
     reading.kept = &lists.top;
     ScannedLine line;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -126,49 +127,42 @@ std::string CataloguePath(std::string directory) {
 }
 }  // namespace
 
-int RunCatcheck(int argc, char** argv, std::ostream& out, std::ostream& err) {
+namespace {
+// The directory to check from the command line; or, when the run ends here (help, version,
+// a usage error), the exit code.
+std::optional<int> ParseArguments(int argc, char** argv, std::ostream& out, std::ostream& err,
+                                  std::string& directory) {
     std::vector<std::string> operands;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            if (argument == "--") {
-                optionsEnded = true;
-            } else if (argument == "--help" || argument == "-h") {
-                out << Help;
-                return 0;
-            } else if (argument == "--version" || argument == "-V") {
-                out << "catcheck " << CATCHECK_VERSION << '\n';
-                return 0;
-            } else {
-                err << "catcheck: unknown option '" << argument << "'\n"
-                    << Usage << "Try 'catcheck --help' for more information.\n";
-                return 2;
-            }
-            continue;
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            operands.emplace_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help" || argument == "-h") {
+            out << Help;
+            return 0;
+        } else if (argument == "--version" || argument == "-V") {
+            out << "catcheck " << CATCHECK_VERSION << '\n';
+            return 0;
+        } else {
+            err << "catcheck: unknown option '" << argument << "'\n"
+                << Usage << "Try 'catcheck --help' for more information.\n";
+            return 2;
         }
-        operands.emplace_back(argument);
     }
     if (operands.size() > 1) {
         err << "catcheck: one directory at most, not " << operands.size() << "\n" << Usage;
         return 2;
     }
-    const std::string directory = operands.empty() ? "." : operands.front();
+    directory = operands.empty() ? "." : operands.front();
+    return std::nullopt;
+}
 
-    const DirectoryVisit visit(directory);
-    if (visit.failure != 0) {
-        err << "catcheck: cannot enter " << directory << ": " << std::strerror(visit.failure)
-            << '\n';
-        return 2;
-    }
-    Context context;
-    const std::string catalogueFile = catalogue::CatalogueFileName;
+// Every check, in the current directory. False when the directory could not be listed.
+bool CheckAll(Context& context) {
     const bool listed = ListDirectory(context.directory);
-    NameFile(context.report, catalogueFile);
-    if (const int failure = OpenFailure(catalogueFile); failure != 0) {
-        err << "catcheck: " << CataloguePath(directory) << ' ' << FailurePhrase(failure) << '\n';
-        return 2;
-    }
     CountUp(context.report.filesRead);
     CatalogueLists lists;
     ReadCatalogue(context, lists);
@@ -179,13 +173,34 @@ int RunCatcheck(int argc, char** argv, std::ostream& out, std::ostream& err) {
     } else if (listed) {
         CheckBytesOfEveryFile(context);
     }
+    return listed;
+}
+}  // namespace
+
+int RunCatcheck(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    std::string directory;
+    if (const std::optional<int> code = ParseArguments(argc, argv, out, err, directory)) {
+        return *code;
+    }
+    const DirectoryVisit visit(directory);
+    if (visit.failure != 0) {
+        err << "catcheck: cannot enter " << directory << ": " << std::strerror(visit.failure)
+            << '\n';
+        return 2;
+    }
+    Context context;
+    NameFile(context.report, CatalogueFile);
+    if (const int failure = OpenFailure(std::string(CatalogueFile)); failure != 0) {
+        err << "catcheck: " << CataloguePath(directory) << ' ' << FailurePhrase(failure) << '\n';
+        return 2;
+    }
+    const bool listed = CheckAll(context);
+    PrintReport(context.report, out);
     if (!listed) {
-        PrintReport(context.report, out);
         err << "catcheck: cannot list the files of " << directory
             << ", so topic files that no item opens were not looked for\n";
         return 2;
     }
-    PrintReport(context.report, out);
     if (!out.flush()) {
         err << "catcheck: cannot write the report\n";  // a full disk, a closed pipe
         return 2;

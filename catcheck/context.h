@@ -11,13 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/menu_list.h"
 #include "catcheck/file_scan.h"
 #include "catcheck/report.h"
 
 namespace catcheck {
 
+// Findings in the catalogue are made against this name.
+constexpr std::string_view CatalogueFile = catalogue::CatalogueFileName;
+
 // A line that holds nothing but spaces, or nothing at all.
-inline bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == text.npos; }
+inline bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 // The lines of a list or a section, from its key line up to the next line that begins with
 // "=", as the list rule takes them; for the top list, from the file's first line.
@@ -91,7 +97,7 @@ inline constexpr OddByte OddBytes[] = {
 
 // Whether text holds odd's byte; for OtherControlByte, a control byte not listed on its own.
 inline bool HoldsOddByte(std::string_view text, const OddByte& odd) {
-    if (odd.byte != OtherControlByte) return text.find(odd.byte) != text.npos;
+    if (odd.byte != OtherControlByte) return text.find(odd.byte) != std::string_view::npos;
     return std::any_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         const bool control = (byte >= 0x01 && byte < 0x20) || byte == 0x7F;

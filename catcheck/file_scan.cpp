@@ -93,12 +93,10 @@ void ByteScan::TakeHigh(unsigned char byte) {
         facts.utf8 = false;
         utf8Needed = 0;
     }
-    if ((byte & 0xC0) == 0x80) {
-        facts.utf8 = false;
-    } else if (byte >= 0xC2 && byte <= 0xF4) {
+    if (byte >= 0xC2 && byte <= 0xF4) {
         utf8Needed = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
     } else {
-        facts.utf8 = false;
+        facts.utf8 = false;  // a continuation byte without a lead, or no lead UTF-8 has
     }
     // Code page 437 has box pieces and Greek letters from C0h up, which do not follow a letter
     // in a word; Latin-1 and Windows-1252 have their accented letters there. E1h is code page
@@ -275,7 +273,8 @@ ByteFacts EndScan() {
 }
 
 namespace {
-void CheckLineEnds(const ByteFacts& facts, std::string_view file, Report& report) {
+// Bare LFs: the reader takes them as characters of the line.
+void CheckBareLfs(const ByteFacts& facts, std::string_view file, Report& report) {
     if (facts.bareLf.Empty()) return;
     const int count = facts.bareLf.count;
     std::string message =
@@ -288,6 +287,31 @@ void CheckLineEnds(const ByteFacts& facts, std::string_view file, Report& report
     message += std::string(", and on the screen the LF moves the rest down a row; ") +
                (count == 1 ? "end it with CR LF" : std::string(UnixToDos));
     AddFinding(report, file, facts.bareLf.First(), Severity::Warning, message);
+}
+
+// Every kind of line end fault the file has, each named once. False when the lines are not
+// worth checking one by one: the file reads as one line, or every line end is doubled.
+bool CheckLineEnds(const ByteFacts& facts, std::string_view file, FileRole role, Report& report) {
+    if (!facts.hasCr && facts.hasLf) {
+        AddFinding(report, file, 1, Severity::Error,
+                   std::string("the lines end in LF alone, with no CR anywhere: catbrowse reads "
+                               "the whole file as one line and ") +
+                       (role == FileRole::Catalogue ? "shows an empty top menu"
+                                                    : "finds none of its sections") +
+                       "; " + std::string(UnixToDos));
+        return false;
+    }
+    // A CR added twice, as by a conversion run twice: once for the file, not once a line.
+    if (facts.crCrLfLine != 0) {
+        AddFinding(report, file, facts.crCrLfLine, Severity::Error,
+                   std::string("lines end in CR CR LF, as after adding CR twice: catbrowse reads "
+                               "an empty line after each of them, so ") +
+                       (role == FileRole::Catalogue ? "every menu shows blank entries"
+                                                    : "sections show blank lines") +
+                       " and items open other sections than meant; " + std::string(UnixToDos));
+    }
+    CheckBareLfs(facts, file, report);
+    return facts.crCrLfLine == 0;
 }
 
 // Text that a modern editor saved as UTF-8 shows on the screen as two or three box pieces and
@@ -336,26 +360,7 @@ bool CheckBytes(const ByteFacts& facts, std::string_view file, FileRole role, Re
                        " to its end: catbrowse stops with error " +
                        std::to_string(StopNumberFor(facts.readFailure)) + " where it fails");
     }
-    if (!facts.hasCr && facts.hasLf) {
-        AddFinding(report, file, 1, Severity::Error,
-                   std::string("the lines end in LF alone, with no CR anywhere: catbrowse reads "
-                               "the whole file as one line and ") +
-                       (role == FileRole::Catalogue ? "shows an empty top menu"
-                                                    : "finds none of its sections") +
-                       "; " + std::string(UnixToDos));
-        return false;
-    }
-    // A CR added twice, as by a conversion run twice: once for the file, not once a line.
-    if (facts.crCrLfLine != 0) {
-        AddFinding(report, file, facts.crCrLfLine, Severity::Error,
-                   std::string("lines end in CR CR LF, as after adding CR twice: catbrowse reads "
-                               "an empty line after each of them, so ") +
-                       (role == FileRole::Catalogue ? "every menu shows blank entries"
-                                                    : "sections show blank lines") +
-                       " and items open other sections than meant; " + std::string(UnixToDos));
-        return false;
-    }
-    CheckLineEnds(facts, file, report);
+    const bool usable = CheckLineEnds(facts, file, role, report);
     if (facts.ctrlZLine != 0) {
         AddFinding(report, file, facts.ctrlZLine, Severity::Warning,
                    "byte 1Ah ends the file's data here: catbrowse reads none of the " +
@@ -371,7 +376,7 @@ bool CheckBytes(const ByteFacts& facts, std::string_view file, FileRole role, Re
                        Quoted("\xEF\xBB\xBF") + "; save the file without it");
     }
     CheckEncoding(facts, file, report);
-    return true;
+    return usable;
 }
 
 }  // namespace catcheck

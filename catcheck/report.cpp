@@ -2,7 +2,7 @@
 #include "catcheck/report.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <iterator>
 
 #include "platform/terminal/glyphs.h"
 #include "platform/text.h"
@@ -30,9 +30,10 @@ int CountOf(const Report& report, Severity severity) {
 bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 void AppendEscape(std::string& to, unsigned char byte) {
-    char escape[5];
-    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-    to += escape;
+    constexpr std::string_view Digits = "0123456789abcdef";
+    to += "\\x";
+    to += Digits[byte >> 4];
+    to += Digits[byte & 0x0F];
 }
 
 // The length of the well-formed UTF-8 character at text[at] that is no control (C1 controls,
@@ -102,7 +103,8 @@ void MergeFindings(Report& into, const Report& from) {
 
 void PrintReport(const Report& report, std::ostream& out) {
     std::vector<const Finding*> sorted;
-    for (const Finding& finding : report.findings) sorted.push_back(&finding);
+    std::transform(report.findings.begin(), report.findings.end(), std::back_inserter(sorted),
+                   [](const Finding& finding) { return &finding; });
     std::sort(sorted.begin(), sorted.end(), [](const Finding* a, const Finding* b) {
         if (a->fileOrder != b->fileOrder) return a->fileOrder < b->fileOrder;
         if (a->line != b->line) return a->line < b->line;

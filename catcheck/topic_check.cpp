@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <numeric>
 
 #include "catalogue/menu_list.h"
 #include "catalogue/topic.h"
@@ -10,7 +11,6 @@
 namespace catcheck {
 
 namespace {
-const std::string CatalogueFile = catalogue::CatalogueFileName;
 
 std::string SectionName(int n) { return Quoted(catalogue::TopicKey(n).View()); }
 
@@ -103,7 +103,8 @@ void StartRun(Report& report, const std::string& file, TopicRead& read, Reading&
         reading.duplicate = true;
         reading.sectionNumber = n;
     } else {
-        reading.section = &read.sections[n].emplace();
+        read.sections[n].emplace();
+        reading.section = &*read.sections[n];
         reading.sectionNumber = n;
     }
     Run& run = reading.section != nullptr ? reading.section->run : reading.other;
@@ -146,12 +147,12 @@ void CheckSectionText(Context& context, const std::string& file, const SectionRe
     for (std::size_t b = 0; b < std::size(OddBytes); ++b) {
         const LineSet& lines = section.odd[b];
         if (lines.Empty()) continue;
-        const std::string what =
-            std::string(OddBytes[b].name) + ", " + std::string(OddBytes[b].effect);
-        AddFinding(report, file, lines.First(), Severity::Warning,
-                   lines.count == 1 ? "line holds " + what
-                                    : std::to_string(lines.count) + " lines of " + name + " hold " +
-                                          what + ": " + LinesPhrase(lines));
+        std::string message = lines.count == 1
+                                  ? std::string("line holds ")
+                                  : std::to_string(lines.count) + " lines of " + name + " hold ";
+        message += std::string(OddBytes[b].name) + ", " + std::string(OddBytes[b].effect);
+        if (lines.count > 1) message += ": " + LinesPhrase(lines);
+        AddFinding(report, file, lines.First(), Severity::Warning, message);
     }
 }
 
@@ -183,7 +184,10 @@ void CheckUnreachedSections(Context& context, const std::string& file, const Top
 }  // namespace
 
 std::uint64_t AddShownLine(std::uint64_t digest, std::string_view shown) {
-    for (const char c : shown) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    // cppcheck-suppress invalidLifetime ; shown views the caller's string, alive for the call
+    digest = std::accumulate(shown.begin(), shown.end(), digest, [](std::uint64_t sum, char c) {
+        return (sum ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    });
     return (digest ^ 0x0Au) * 1099511628211u;  // where one line ends and the next begins
 }
 
@@ -263,22 +267,23 @@ std::string NearMissHint(const Context& context, const std::string& file) {
     const std::string_view stem = std::string_view(file).substr(0, file.size() - 4);  // ".txt"
     const std::size_t first = stem.find_first_not_of(' ');
     const std::string trimmed =
-        first == stem.npos
+        first == std::string_view::npos
             ? ""
             : std::string(stem.substr(first, stem.find_last_not_of(' ') + 1 - first)) + ".txt";
     const auto lower = [](std::string text) {
         for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return text;
     };
-    for (const std::string& name : context.directory) {
-        if (name != file && name == trimmed) {
-            return "; there is " + Quoted(name) + ": the name holds spaces";
-        }
-    }
-    for (const std::string& name : context.directory) {
-        if (name != file && lower(name) == lower(file)) {
-            return "; there is " + Quoted(name) + ": file names are matched with their case";
-        }
+    const std::vector<std::string>& names = context.directory;
+    const auto spaced = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+        return name != file && name == trimmed;
+    });
+    if (spaced != names.end()) return "; there is " + Quoted(*spaced) + ": the name holds spaces";
+    const auto cased = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+        return name != file && lower(name) == lower(file);
+    });
+    if (cased != names.end()) {
+        return "; there is " + Quoted(*cased) + ": file names are matched with their case";
     }
     return "";
 }
