@@ -76,12 +76,8 @@ std::optional<ListRun>* PlaceOf(CatalogueLists& lists, std::string_view head, st
 void ReportUnshown(Report& report, const Run& run, const std::string& why,
                    const std::string& advice) {
     if (run.content.Empty()) return;  // a closing line, or a key with nothing under it
-    const bool one = run.content.count == 1;
-    AddFinding(
-        report, CatalogueFile, run.headLine, Severity::Warning,
-        why + ", so the " + (one ? std::string("line") : Counted(run.content.count, "line")) +
-            " under it (" + LinesPhrase(run.content) + (one ? ", " : ", the first ") +
-            Quoted(run.firstContent) + ") " + (one ? "is" : "are") + " never shown" + advice);
+    AddFinding(report, CatalogueFile, run.headLine, Severity::Warning,
+               why + NeverShownPhrase(run) + advice);
 }
 
 namespace {

@@ -21,6 +21,13 @@ void Run::Lose(const ScannedLine& line) {
     content.Add(line.line);
 }
 
+std::string NeverShownPhrase(const Run& run) {
+    const bool one = run.content.count == 1;
+    return ", so the " + (one ? std::string("line") : Counted(run.content.count, "line")) +
+           " under it (" + LinesPhrase(run.content) + (one ? ", " : ", the first ") +
+           Quoted(run.firstContent) + ") " + (one ? "is" : "are") + " never shown";
+}
+
 void CheckRunEnd(Report& report, std::string_view file, const Run& run, int capacity,
                  const RunWords& words) {
     const int meant = run.taken + (run.lostText ? 1 : 0);

@@ -42,6 +42,10 @@ struct Run {
     void Lose(const ScannedLine& line);
 };
 
+// ", so the 2 lines under it (lines 5-6, the first \"Old\") are never shown": what a run's
+// key line loses when nothing shows the run.
+std::string NeverShownPhrase(const Run& run);
+
 // What a list or section is called and shows, for the findings of CheckRunEnd.
 struct RunWords {
     std::string title;         // "list \"=010000\"", "section \"=1=\""

@@ -68,13 +68,10 @@ void ReportSecondKey(Report& report, const std::string& file, const Reading& rea
                      int firstLine) {
     const Run& run = reading.other;
     if (run.content.Empty()) return;
-    const bool one = run.content.count == 1;
     AddFinding(report, file, run.headLine, Severity::Warning,
                "a second key line for section " + SectionName(reading.sectionNumber) +
                    ": catbrowse shows only the first, on line " + std::to_string(firstLine) +
-                   ", so the " + (one ? std::string("line") : Counted(run.content.count, "line")) +
-                   " under it (" + LinesPhrase(run.content) + ") " + (one ? "is" : "are") +
-                   " never shown");
+                   NeverShownPhrase(run));
 }
 
 void EndRun(Report& report, const std::string& file, const TopicRead& read,

@@ -1,5 +1,7 @@
 #include "catcheck/catcheck.h"
+#include "catcheck/catalogue_read.h"
 #include "catcheck/report.h"
+#include "catcheck/topic_check.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -19,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/menu_list.h"
+#include "catalogue/topic.h"
 #include "tests/support/test_support.h"
 
 using namespace std::literals;
@@ -87,7 +92,7 @@ protected:
             const Outcome outcome = Check();
             EXPECT_EQ(LinesOf(outcome.out), c.output);
             EXPECT_EQ(outcome.err, "");
-            const bool onlyNotes = c.output.size() == 1 ||
+            const bool onlyNotes = c.output.size() <= 1 ||
                                    c.output.back().starts_with("catcheck: 0 errors, 0 warnings");
             EXPECT_EQ(outcome.code, onlyNotes ? 0 : 1);
             EXPECT_EQ(std::filesystem::current_path(), directory);
@@ -175,6 +180,20 @@ TEST_F(Catcheck, FindsLineEndsThatTheReaderTakesOtherwise) {
           "other sections than meant; " +
               UnixToDos,
           "catcheck: 1 error, 0 warnings, 0 notes in 2 files"}},
+        {"every line end fault at once, each named once",
+         {{"katalog.txt", DosLines({"Office", "=010000", "Letters#office", "="})},
+          {"office.txt", "=1=\r\r\nDear Sir\nYours\r\r\nA\nB\r\n=\r\n\x1a\r\n"}},
+         {"office.txt:1: error: lines end in CR CR LF, as after adding CR twice: catbrowse reads "
+          "an empty line after each of them, so sections show blank lines and items open other "
+          "sections than meant; convert it with unix2dos, or with sed -i 's/\\r*$/\\r/' FILE, "
+          "which leaves one CR at the end of every line however often it runs",
+          "office.txt:3: warning: 2 lines end in LF alone, without CR (lines 3, 6): catbrowse "
+          "reads each of them and the line after it as one line, and on the screen the LF moves "
+          "the rest down a row; convert it with unix2dos, or with sed -i 's/\\r*$/\\r/' FILE, "
+          "which leaves one CR at the end of every line however often it runs",
+          "office.txt:9: warning: byte 1Ah ends the file's data here: catbrowse reads none of the "
+          "2 bytes after it; remove the 1Ah",
+          "catcheck: 1 error, 2 warnings, 0 notes in 2 files"}},
         {"1Ah before the end: the data ends there",
          {{"katalog.txt",
            DosLines({"Office", "=010000", "Letters#office", "="}) + "\x1a=020000\r\nB\r\n"},
@@ -443,6 +462,81 @@ TEST_F(Catcheck, FollowsTheSlotOfALeafWithoutAHash) {
     RunCases(cases);
 }
 
+// A menu of no items still gives item 1 for Enter or Space: the walk goes on through it.
+TEST_F(Catcheck, FollowsTheWalkThroughEmptyMenus) {
+    const std::vector<Case> cases = {
+        {"an empty top menu leads to the list of top item 1",
+         {{"katalog.txt", DosLines({"=010000", "Alpha#al", "Beta#be", "="})}, {"al.txt", OneTopic}},
+         {"katalog.txt:1: error: the first line begins with \"=\", so the top list has no items "
+          "and catbrowse shows an empty top menu; Enter or Space there opens list \"=010000\" as "
+          "top item 1 would; the top items come before the first \"=\" line",
+          "katalog.txt:3: error: topic file \"be.txt\" does not exist: choosing this item ends "
+          "catbrowse with error 2",
+          "catcheck: 2 errors, 0 warnings, 0 notes in 2 files"}},
+        {"an empty list under top item 2 leads to the third-level list of its item 1",
+         {{"katalog.txt", DosLines({"Office", "Tools", "=010000", "Letters#office", "=020000",
+                                    "=020100", "Small editor#edit", "="})},
+          {"office.txt", OneTopic},
+          {"edit.txt", OneTopic}},
+         {"katalog.txt:5: warning: list \"=020000\" is empty: top item 2 opens an empty menu",
+          "catcheck: 0 errors, 1 warning, 0 notes in 3 files"}},
+        {"an empty third-level list opens what slot 1 holds",
+         {{"katalog.txt", DosLines({"Office#office", "Tools", "=010000", "Letters#office",
+                                    "=020000", "=020100", "="})},
+          {"office.txt", OneTopic}},
+         {"katalog.txt:1: note: top items open menus, not topic files: the \"#\" only leaves "
+          "\"office\" in slot 1, for the leaves at position 1 that have no \"#\" of their own",
+          "katalog.txt:5: warning: list \"=020000\" is empty: top item 2 opens an empty menu",
+          "katalog.txt:6: warning: list \"=020100\" is empty: Enter or Space in the empty menu of "
+          "list \"=020000\" opens it as item 1 under top item 2 would, and finds no items",
+          "katalog.txt:6: note: the menu of list \"=020100\" is empty, and Enter or Space there "
+          "chooses position 1, which has no \"#\": slot 1 always holds \"office\" when this menu "
+          "shows (line 1 puts it there), so it opens \"office.txt\"",
+          "katalog.txt:6: note: this item shows section \"=1=\" of \"office.txt\", as the item on "
+          "line 4 does: the two show the same text",
+          "catcheck: 0 errors, 2 warnings, 3 notes in 2 files"}},
+    };
+    RunCases(cases);
+}
+
+// Lines that no walk shows, and text in an encoding the screen does not speak.
+TEST_F(Catcheck, FindsTextThatNoItemShows) {
+    const std::string letters = DosLines({"Office", "=010000", "Letters#office", "="});
+    const std::vector<Case> cases = {
+        {"a second key line for a section",
+         {{"katalog.txt", letters},
+          {"office.txt", DosLines({"=1=", "Dear Sir", "=1= again", "Old text", "More", "="})}},
+         {"office.txt:3: warning: a second key line for section \"=1=\": catbrowse shows only the "
+          "first, on line 1, so the 2 lines under it (lines 4-5, the first \"Old text\") are never "
+          "shown",
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
+        {"sections that no item reaches",
+         {{"katalog.txt", letters},
+          {"office.txt", DosLines({"=1=", "One", "=2=", "Two", "=3=", "=12", "Twelve", "="})}},
+         {"office.txt:3: note: no item shows sections \"=2=\" and \"=12\" (lines 3, 6): an item at "
+          "position n of a menu that opens this file shows section n",
+          "catcheck: 0 errors, 0 warnings, 1 note in 2 files"}},
+        {"Latin-1 text",
+         {{"katalog.txt", letters},
+          {"office.txt", DosLines({"=1=", "Dear Sir", "caf\xE9 and cr\xE8me", "na\xEFve", "="})}},
+         {"office.txt:3: note: the text looks like Latin-1 or Windows-1252, not code page 437 (2 "
+          "lines, the first here): catbrowse shows each byte as its code page 437 glyph, so "
+          "\"café\" shows as \"cafΘ\"; if it is, convert it with iconv -f "
+          "WINDOWS-1252 -t CP437 FILE >NEW, which stops at the first character code page 437 lacks "
+          "and says where, so that nothing is lost",
+          "catcheck: 0 errors, 0 warnings, 1 note in 2 files"}},
+        // Code page 437 letters, box pieces and Greek letters: none of them looks like Latin-1.
+        {"code page 437 text",
+         {{"katalog.txt", letters},
+          {"office.txt", DosLines({"=1=",
+                                   "Stra\xE1"
+                                   "e, K\x94ln, \x82t\x82",
+                                   "Name \xCD\xCD\xCD", "\xC9\xCD\xBB 5 \xE6s, \xE0 \xE3", "="})}},
+         {"catcheck: 0 errors, 0 warnings, 0 notes in 2 files"}},
+    };
+    RunCases(cases);
+}
+
 TEST_F(Catcheck, FindsWhatALeafShowsWrong) {
     const std::string letters = DosLines({"Office", "=010000", "Letters#office", "="});
     std::string long520 = "=1=\r\n";
@@ -506,13 +600,11 @@ TEST_F(Catcheck, FindsWhatALeafShowsWrong) {
         // A Markdown underline or rule ends the section: the rest is never shown.
         {"a line of \"=\" under a title",
          {{"katalog.txt", DosLines({"Docs", "=010000", "Readme#rd", "="})},
-          {"rd.txt", DosLines({"=1=", "Title", "=====", "more text", "=2=", "Two", "="})}},
+          {"rd.txt", DosLines({"=1=", "Title", "=====", "more text", "="})}},
          {"rd.txt:3: warning: this line begins with \"=\", so section \"=1=\" ends here: 1 line "
           "after it, from \"more text\" on line 4, is never shown; begin this line with a space to "
           "keep it as text",
-          "rd.txt:5: note: no item shows section \"=2=\": an item at position 2 of a menu that "
-          "opens this file would show it",
-          "catcheck: 0 errors, 1 warning, 1 note in 2 files"}},
+          "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
         {"lines after a closing line, before the next section",
          {{"katalog.txt", letters},
           {"office.txt", DosLines({"=1=", "Dear Sir", "=", "old", "older", "=2=", "Two", "="})}},
@@ -741,6 +833,40 @@ TEST_F(Catcheck, NeverWaitsOnAPipeOrADevice) {
     }
 }
 
+// Files are read in blocks, never whole: a catalogue or a topic file of 128 MB of zeros (one
+// line, no CR) is checked within 32 MB of address space.
+TEST_F(Catcheck, ReadsAnyFileInBoundedMemory) {
+    if (getenv("CATBROWSE_SANITIZED") != nullptr) {
+        GTEST_SKIP() << "the sanitizers reserve address space of their own";
+    }
+    struct HugeCase {
+        const char* name;
+        std::string huge;  // the file made 128 MB of zeros
+        std::string said;
+    };
+    const HugeCase cases[] = {
+        {"a topic file", "big.txt", "\"big.txt\" has no section \"=1=\""},
+        {"the catalogue", "katalog.txt", "katalog.txt:1: error: the top menu is empty"},
+    };
+    for (const HugeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        Write({{"katalog.txt", DosLines({"Office", "=010000", "Letters#big", "="})}});
+        WriteFile(c.huge, "");
+        std::filesystem::resize_file(c.huge, std::uintmax_t{128} << 20);
+        const std::string command =
+            "(ulimit -v 32768; '" CATCHECK_BINARY "' >out 2>&1; echo $? >status)";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream status("status"), out("out");
+        int code = -1;
+        status >> code;
+        EXPECT_EQ(code, 1);
+        const std::string said{std::istreambuf_iterator<char>(out),
+                               std::istreambuf_iterator<char>()};
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+}
+
 // Output a shell or CI cannot take is a failure to run: a full disk, a reader that went away.
 TEST_F(Catcheck, AReportThatCannotBeWrittenExitsWith2) {
     Write({{"katalog.txt", DosLines({"Office", "=010000", "Letters#office", "="})},
@@ -830,10 +956,86 @@ TEST(CatcheckExamples, TheSampleCataloguePassesClean) {
 
 namespace {
 
-// Catalogues and topic files of random lines, line ends and 1Ah bytes. Whatever they hold,
-// catcheck's reading agrees with LoadMenuList and LoadTopic (it checks that itself, and ends
-// with 2 when they part) and no file failure reaches the reader's error stop.
-TEST_F(Catcheck, AgreesWithTheLoadersOnAnyFile) {
+// The loaders that catcheck's one reading of the files is held against: catbrowse's own, or
+// broken ones, to show that the comparison notices.
+struct Loaders {
+    int (*list)(int p1, int p2, int p3);
+    int (*topic)(int n);
+};
+constexpr Loaders RealLoaders = {catalogue::LoadMenuList, catalogue::LoadTopic};
+
+// Where a list as catcheck read it and LoadMenuList part: the count, the display lines, the
+// slots; "" where they agree.
+std::string ListDisagreement(const Loaders& loaders, int p1, int p2,
+                             const std::optional<catcheck::ListRun>& read) {
+    const catalogue::FileNameSlots before = catalogue::FileNameTable;
+    const int count = loaders.list(p1, p2, 0);
+    const std::string where = "list " + std::to_string(p1) + "," + std::to_string(p2) + ": ";
+    const int expected = read.has_value() ? static_cast<int>(read->items.size()) : 0;
+    if (count != expected) {
+        return where + std::to_string(count) + " items, read " + std::to_string(expected);
+    }
+    for (int i = 1; i <= count; ++i) {
+        const catcheck::Item& item = read->items[i - 1];
+        std::string shown = item.text.substr(0, catalogue::MenuLineWidth);
+        shown.resize(catalogue::MenuLineWidth, ' ');
+        const std::string_view slot = item.hasHash ? item.slotName : before[i].View();
+        if (catalogue::MenuList.display[i].View() != shown ||
+            catalogue::FileNameTable[i].View() != slot) {
+            return where + "item " + std::to_string(i);
+        }
+    }
+    return "";
+}
+
+std::string TopicDisagreement(const Loaders& loaders, catcheck::Context& context,
+                              const std::string& file) {
+    catcheck::TopicRead read;
+    catcheck::ReadTopic(context, file, read);
+    for (int n = 1; n <= catalogue::MenuItemCapacity; ++n) {
+        catalogue::NameTopicFile(file);
+        const int count = loaders.topic(n);
+        const std::optional<catcheck::SectionRead>& section = read.sections[n];
+        const int expected =
+            section.has_value() ? std::min(section->run.taken, catalogue::TopicLineCapacity) : 0;
+        std::uint64_t digest = catcheck::ShownDigestStart;
+        for (int i = 1; i <= count; ++i) {
+            digest = catcheck::AddShownLine(digest, catalogue::TopicText.lines[i].View());
+        }
+        if (count != expected || (section.has_value() && digest != section->digest)) {
+            return file + " section " + std::to_string(n) + ": " + std::to_string(count) +
+                   " lines, read " + std::to_string(expected);
+        }
+    }
+    return "";
+}
+
+// Where catcheck's reading of the catalogue and topic files in the current directory and the
+// loaders part; "" where they agree on every list and section a key can name.
+std::string Disagreement(const Loaders& loaders) {
+    catcheck::Context context;
+    catcheck::CatalogueLists lists;
+    catcheck::ReadCatalogue(context, lists);
+    std::string found = ListDisagreement(loaders, 0, 0, std::optional(lists.top));
+    for (int n = 1; found.empty() && n <= catalogue::MenuItemCapacity; ++n) {
+        found = ListDisagreement(loaders, n, 0, lists.second[n]);
+    }
+    for (int m = 1; found.empty() && m <= catalogue::MenuItemCapacity; ++m) {
+        found = ListDisagreement(loaders, 2, m, lists.third[m]);
+    }
+    for (const char* file : {"a.txt", "b.txt"}) {
+        if (found.empty() && std::filesystem::exists(file)) {
+            found = TopicDisagreement(loaders, context, file);
+        }
+    }
+    return found;
+}
+
+// Catalogues and topic files of random lines, line ends and 1Ah bytes, now and then with a
+// list or section at its capacity. Whatever they hold, catcheck reads every list and section
+// as LoadMenuList and LoadTopic do, and its output is findings and a summary; loaders broken at
+// the capacity are caught.
+TEST_F(Catcheck, ReadsAsTheLoadersDoOnAnyFile) {
     static constexpr std::string_view CatalogueLines[] = {
         "=010000",   "=020000",       "=020100",  "=020200", "=030000", "=",
         "=0100",     "=010000 again", "Item#a",   "Item#b",  "Item",    "",
@@ -842,29 +1044,52 @@ TEST_F(Catcheck, AgreesWithTheLoadersOnAnyFile) {
                                                       "",    "=12", "\x07", "=1"};
     static constexpr std::string_view LineEnds[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", ""};
     std::mt19937 random(20240601);
+    const auto number = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
     const auto pick = [&](const auto& table) {
-        return table[std::uniform_int_distribution<std::size_t>(0, std::size(table) - 1)(random)];
+        return table[static_cast<std::size_t>(number(0, static_cast<int>(std::size(table)) - 1))];
     };
     const auto file = [&](const auto& lines, int count) {
         std::string bytes;
         for (int i = 0; i < count; ++i) {
             bytes += pick(lines);
             bytes += pick(LineEnds);
-            if (std::uniform_int_distribution<int>(0, 60)(random) == 0) bytes += '\x1a';
+            if (number(0, 60) == 0) bytes += '\x1a';
         }
         return bytes;
     };
+    // Some files hold a list or a section about as long as the loaders take.
+    const auto longRun = [&](std::string_view key, std::string_view line, int capacity) {
+        return std::string(key) + "\r\n" +
+               Times(std::string(line) + "\r\n", capacity + number(-2, 2));
+    };
+    const Loaders brokenLists = {
+        [](int p1, int p2, int p3) { return std::min(catalogue::LoadMenuList(p1, p2, p3), 98); },
+        catalogue::LoadTopic};
+    const Loaders brokenTopics = {catalogue::LoadMenuList,
+                                  [](int n) { return std::min(catalogue::LoadTopic(n), 519); }};
+    int brokenCaught[2] = {0, 0};
     const std::regex FindingLine("[^:]+:[1-9][0-9]*: (error|warning|note): [^\n]+");
     const std::regex SummaryLine(
         "catcheck: [0-9]+ errors?, [0-9]+ warnings?, [0-9]+ notes? in [0-9]+ files?");
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         Clear();
+        const bool atCapacity = round % 10 == 9;
         // Most rounds start with two top items, so that the walk goes deeper than the top.
         WriteFile("katalog.txt", (round % 4 != 0 ? "Office\r\nTools\r\n"s : ""s) +
-                                     file(CatalogueLines, 4 + round % 40));
-        WriteFile("a.txt", file(TopicLines, 2 + round % 30));
+                                     file(CatalogueLines, 4 + round % 40) +
+                                     (atCapacity ? longRun("=010000", "Item#a", 99) : ""));
+        WriteFile("a.txt", file(TopicLines, 2 + round % 30) +
+                               (atCapacity ? longRun("=2=", "text", 520) : ""));
         if (round % 3 != 0) WriteFile("b.txt", file(TopicLines, 2 + round % 20));
+        EXPECT_EQ(Disagreement(RealLoaders), "");
+        if (atCapacity) {
+            brokenCaught[0] += Disagreement(brokenLists).empty() ? 0 : 1;
+            brokenCaught[1] += Disagreement(brokenTopics).empty() ? 0 : 1;
+        }
+
         const Outcome outcome = Check();
         EXPECT_EQ(outcome.err, "");
         EXPECT_NE(outcome.code, 2);
@@ -874,8 +1099,9 @@ TEST_F(Catcheck, AgreesWithTheLoadersOnAnyFile) {
             EXPECT_TRUE(std::regex_match(lines[i], FindingLine)) << lines[i];
         }
         EXPECT_TRUE(std::regex_match(lines.back(), SummaryLine)) << lines.back();
-        if (getenv("CATCHECK_FUZZ_SHOW")) std::cerr << outcome.out << "----\n";
     }
+    EXPECT_GT(brokenCaught[0], 0) << "a list loader that stops at 98 items went unnoticed";
+    EXPECT_GT(brokenCaught[1], 0) << "a topic loader that stops at 519 lines went unnoticed";
 }
 
 }  // namespace
