@@ -105,9 +105,17 @@ inline bool HoldsOddByte(std::string_view text, const OddByte& odd) {
     return std::any_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         const bool control = (byte >= 0x01 && byte < 0x20) || byte == 0x7F;
-        const bool listed = std::any_of(std::begin(OddBytes), std::end(OddBytes) - 1,
-                                        [c](const OddByte& known) { return known.byte == c; });
-        return control && byte != 0x0A && !listed;  // a bare LF is a matter of line ends
+        if (!control || byte == 0x0A) return false;  // a bare LF is a matter of line ends
+        return std::none_of(std::begin(OddBytes), std::end(OddBytes) - 1,
+                            [c](const OddByte& known) { return known.byte == c; });
+    });
+}
+
+// Whether text holds any control byte at all: most lines hold none.
+inline bool HoldsControlByte(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
     });
 }
 

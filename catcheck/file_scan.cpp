@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -37,16 +38,24 @@ struct ByteScan {
     int bareLfLine = 0;                // an LF without CR, counted once some byte follows it
     int utf8Needed = 0;                // continuation bytes still due
     bool latinDue = false;             // a Latin-1 letter, counted when the next byte is no digit
-    std::string word;  // the word so far: up to SampleLength bytes since a separator
+    std::uint64_t wordStart = 0;       // the offset of the word's first byte
+    const unsigned char* block = nullptr;  // the block that holds offset, from blockBase on
+    std::uint64_t blockBase = 0;
 
     void Take(unsigned char byte);
+    // Takes the plain bytes from `from` on, ending before `end` or the first other byte: bytes
+    // 21h-7Eh change nothing while no line end, letter or character is pending. Gives how
+    // many it took.
+    std::size_t TakePlain(const unsigned char* from, const unsigned char* end);
+    // Before the block is overwritten: a word still being sampled keeps what the block held.
+    void LeaveBlock() { EndSampling(); }
     void Finish();
 
 private:
     void TakeLineEnd(unsigned char byte);
     void TakeHigh(unsigned char byte);
     void Count(Sample& sample);
-    void EndWord();
+    void EndSampling();
 };
 
 // One more line that holds such text; the first one gives the sample its line and word.
@@ -60,13 +69,18 @@ void ByteScan::Count(Sample& sample) {
     CountUp(sample.lines);
 }
 
-void ByteScan::EndWord() {
+// The samples being taken get the word up to here, from the block.
+void ByteScan::EndSampling() {
+    if (!facts.nonAscii.taking && !facts.latin.taking) return;
+    const std::uint64_t start = std::max(wordStart, blockBase);
+    const auto length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(offset - start, SampleLength));
+    const std::string word(reinterpret_cast<const char*>(block + (start - blockBase)), length);
     for (Sample* sample : {&facts.nonAscii, &facts.latin}) {
         if (!sample->taking) continue;
         sample->word = word;
         sample->taking = false;
     }
-    word.clear();
 }
 
 void ByteScan::TakeLineEnd(unsigned char byte) {
@@ -125,9 +139,8 @@ void ByteScan::Take(unsigned char byte) {
         facts.byteOrderMark = (offset == 0 || facts.byteOrderMark) &&
                               byte == static_cast<unsigned char>("\xEF\xBB\xBF"[offset]);
     if (IsSeparator(byte)) {
-        EndWord();
-    } else if (word.size() < SampleLength) {
-        word += static_cast<char>(byte);
+        EndSampling();
+        wordStart = offset + 1;
     }
     if (byte == '\r' || byte == '\n') {
         TakeLineEnd(byte);
@@ -140,10 +153,22 @@ void ByteScan::Take(unsigned char byte) {
     ++offset;
 }
 
+std::size_t ByteScan::TakePlain(const unsigned char* from, const unsigned char* end) {
+    if (bareLfLine != 0 || latinDue || utf8Needed != 0 || offset < 3 || ended) return 0;
+    const unsigned char* at = from;
+    while (at<end&& * at> 0x20 && *at < 0x7F) ++at;
+    const auto count = static_cast<std::size_t>(at - from);
+    if (count < 2) return 0;
+    before[1] = at[-2];
+    before[0] = at[-1];
+    offset += count;
+    return count;
+}
+
 void ByteScan::Finish() {
     if (!ended) facts.dataSize = offset;
     if (latinDue) Count(facts.latin);
-    EndWord();
+    EndSampling();
     if (utf8Needed > 0) facts.utf8 = false;
     if (facts.dataSize < 3) facts.byteOrderMark = false;
 }
@@ -157,8 +182,18 @@ std::uint64_t scannedUpTo = 0;  // the bytes before it have been taken
 // Takes the bytes of the block up to offset `to`.
 void ScanUpTo(std::uint64_t to) {
     const auto* block = reinterpret_cast<const unsigned char*>(scanFile.block.data());
-    for (; scannedUpTo < to && !scan.ended; ++scannedUpTo)
-        scan.Take(block[scannedUpTo - blockBase]);
+    scan.block = block;
+    scan.blockBase = blockBase;
+    const unsigned char* end = block + (to - blockBase);
+    while (scannedUpTo < to && !scan.ended) {
+        const unsigned char* at = block + (scannedUpTo - blockBase);
+        if (const std::size_t plain = scan.TakePlain(at, end); plain > 0) {
+            scannedUpTo += plain;
+        } else {
+            scan.Take(*at);
+            ++scannedUpTo;
+        }
+    }
     scannedUpTo = to;
 }
 
@@ -166,6 +201,7 @@ void ScanUpTo(std::uint64_t to) {
 // failed read ends the data, and the failure is a finding.
 std::ptrdiff_t ReadBlock(int fd, char* block, std::size_t size) {
     ScanUpTo(blockBase + blockBytes);
+    scan.LeaveBlock();
     blockBase += blockBytes;
     blockBytes = 0;
     if (scan.facts.readFailure != 0) return 0;
@@ -268,6 +304,7 @@ ByteFacts EndScan() {
     while (!platform::AtEnd(scanFile)) platform::ReadLine(scanFile);
     ScanUpTo(blockBase + blockBytes);
     scan.Finish();
+    scan.block = nullptr;
     platform::CloseText(scanFile);
     return scan.facts;
 }

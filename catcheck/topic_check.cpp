@@ -40,21 +40,20 @@ void TakeShownLine(SectionRead& section, const ScannedLine& line) {
         if (section.longLines.Empty()) section.firstLong = text;
         section.longLines.Add(line.line);
     }
-    for (std::size_t b = 0; b < std::size(OddBytes); ++b) {
+    for (std::size_t b = 0; b < std::size(OddBytes) && HoldsControlByte(shown); ++b) {
         if (HoldsOddByte(shown, OddBytes[b])) section.odd[b].Add(line.line);
     }
-    std::string viewed = "  " + std::string(shown);
-    viewed.resize(catalogue::TopicLineWidth, ' ');
-    section.digest = AddShownLine(section.digest, viewed);
+    section.digest = AddShownLine(section.digest, shown);
 }
 
 void ReportCut(Report& report, const std::string& file, const Reading& reading) {
     const Run& cut = reading.other;
     if (cut.content.Empty()) return;
     const int lost = cut.content.count;
-    const std::string what = Counted(lost, "line") + " after it, from " + Quoted(cut.firstContent) +
-                             " on line " + std::to_string(cut.content.First()) +
-                             (lost == 1 ? ", is" : ", are") + " never shown";
+    const std::string what = Counted(lost, "line") + " of text after it, from " +
+                             Quoted(cut.firstContent) + " on line " +
+                             std::to_string(cut.content.First()) + (lost == 1 ? ", is" : ", are") +
+                             " never shown";
     const std::string name = SectionName(reading.sectionNumber);
     AddFinding(report, file, cut.headLine, Severity::Warning,
                cut.head == "="
@@ -180,12 +179,15 @@ void CheckUnreachedSections(Context& context, const std::string& file, const Top
 }
 }  // namespace
 
-std::uint64_t AddShownLine(std::uint64_t digest, std::string_view shown) {
-    // cppcheck-suppress invalidLifetime ; shown views the caller's string, alive for the call
-    digest = std::accumulate(shown.begin(), shown.end(), digest, [](std::uint64_t sum, char c) {
+std::uint64_t AddShownLine(std::uint64_t digest, std::string_view text) {
+    const auto add = [](std::uint64_t sum, char c) {
         return (sum ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    });
-    return (digest ^ 0x0Au) * 1099511628211u;  // where one line ends and the next begins
+    };
+    digest = std::accumulate(text.begin(), text.end(), digest, add);
+    for (auto length = text.size(); length < catalogue::TopicTextWidth; ++length) {
+        digest = add(digest, ' ');
+    }
+    return add(digest, '\n');  // where one line ends and the next begins
 }
 
 std::string TopicFileName(const std::string& slotName) { return slotName + ".txt"; }

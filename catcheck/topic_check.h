@@ -18,11 +18,11 @@ std::string TopicFileName(const std::string& slotName);
 // that does not open is reported at the leaf; the section is checked with its file.
 void CheckLeafTopic(Context& context, int leafLine, int n, const std::string& slotName);
 
-// A digest of the lines the viewer shows, in order, each given as the 72 characters the viewer
-// gets: two spaces, then the text cut or padded to 70. It lets tests hold a section as read
+// A digest of the lines the viewer shows, in order, each given as the text of at most 70
+// characters it shows, padded with spaces to 70 or not. It lets tests hold a section as read
 // here against what LoadTopic gives.
 constexpr std::uint64_t ShownDigestStart = 14695981039346656037u;
-std::uint64_t AddShownLine(std::uint64_t digest, std::string_view shown);
+std::uint64_t AddShownLine(std::uint64_t digest, std::string_view text);
 
 // One section as the viewer would get it.
 struct SectionRead {

@@ -135,12 +135,17 @@ TEST_F(Catcheck, FindsLineEndsThatTheReaderTakesOtherwise) {
         "convert it with unix2dos, or with sed -i 's/\\r*$/\\r/' FILE, which leaves one CR at "
         "the end of every line however often it runs";
     const std::vector<Case> cases = {
+        // The topic files' line ends are checked all the same: one round fixes them all.
         {"LF line ends: the catalogue is one line",
-         {{"katalog.txt", "Office\n=010000\nLetters#office\n=\n"}},
+         {{"katalog.txt", "Office\n=010000\nLetters#office\n=\n"},
+          {"office.txt", "=1=\nDear Sir\n=\n"}},
          {"katalog.txt:1: error: the lines end in LF alone, with no CR anywhere: catbrowse reads "
           "the whole file as one line and shows an empty top menu; " +
               UnixToDos,
-          "catcheck: 1 error, 0 warnings, 0 notes in 1 file"}},
+          "office.txt:1: error: the lines end in LF alone, with no CR anywhere: catbrowse reads "
+          "the whole file as one line and finds none of its sections; " +
+              UnixToDos,
+          "catcheck: 2 errors, 0 warnings, 0 notes in 2 files"}},
         {"LF line ends in a topic file",
          {{"katalog.txt", DosLines({"Office", "=010000", "Letters#office", "="})},
           {"office.txt", "=1=\nDear Sir\n=\n"}},
@@ -602,14 +607,15 @@ TEST_F(Catcheck, FindsWhatALeafShowsWrong) {
          {{"katalog.txt", DosLines({"Docs", "=010000", "Readme#rd", "="})},
           {"rd.txt", DosLines({"=1=", "Title", "=====", "more text", "="})}},
          {"rd.txt:3: warning: this line begins with \"=\", so section \"=1=\" ends here: 1 line "
-          "after it, from \"more text\" on line 4, is never shown; begin this line with a space to "
+          "of text after it, from \"more text\" on line 4, is never shown; begin this line with a "
+          "space to "
           "keep it as text",
           "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
         {"lines after a closing line, before the next section",
          {{"katalog.txt", letters},
           {"office.txt", DosLines({"=1=", "Dear Sir", "=", "old", "older", "=2=", "Two", "="})}},
          {"office.txt:3: warning: this line ends section \"=1=\", and the line after it begins no "
-          "section: 2 lines after it, from \"old\" on line 4, are never shown",
+          "section: 2 lines of text after it, from \"old\" on line 4, are never shown",
           "office.txt:6: note: no item shows section \"=2=\": an item at position 2 of a menu that "
           "opens this file would show it",
           "catcheck: 0 errors, 1 warning, 1 note in 2 files"}},
@@ -1000,7 +1006,7 @@ std::string TopicDisagreement(const Loaders& loaders, catcheck::Context& context
             section.has_value() ? std::min(section->run.taken, catalogue::TopicLineCapacity) : 0;
         std::uint64_t digest = catcheck::ShownDigestStart;
         for (int i = 1; i <= count; ++i) {
-            digest = catcheck::AddShownLine(digest, catalogue::TopicText.lines[i].View());
+            digest = catcheck::AddShownLine(digest, catalogue::TopicText.lines[i].View().substr(2));
         }
         if (count != expected || (section.has_value() && digest != section->digest)) {
             return file + " section " + std::to_string(n) + ": " + std::to_string(count) +
