@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/program_end.h"
+#include "platform/test_seams.h"
 
 namespace fuzz {
 

@@ -2,6 +2,7 @@
 #include "platform/program_end.h"
 
 #include "platform/terminal/tty.h"
+#include "platform/test_seams.h"
 
 namespace platform {
 

@@ -13,10 +13,4 @@ namespace platform {
 // cursor, then ends with exit code number. The screen stays as it is.
 [[noreturn]] void ErrorStop(int number, ErrorLocation where = {});
 
-// For tests and for tools that read with the program's code (catcheck): the program's logic
-// ends without the process ending. The hook is called with the exit code instead, and must not
-// return (it throws, or longjmps).
-using ProgramEndHook = void (*)(int code);
-void SetProgramEndHook(ProgramEndHook hook);
-
 }  // namespace platform

@@ -1,6 +1,5 @@
 // platform/test_seams.h: what tests and test tools put in place of the platform's edges: the
-// key source, the screen's start state and the presenter's scrolling. (The program's end has
-// its hook in program_end.h, as catcheck uses it too.)
+// key source, the screen's start state, the presenter's scrolling and the program's end.
 // Only tests, test tools and the files that define these include it.
 #pragma once
 
@@ -20,5 +19,10 @@ void ResetScreen();
 // On (the state at start), the presenter may ask the terminal to scroll; off, it sends every
 // change as cells. For comparing the two pictures.
 void AllowTerminalScrolling(bool allowed);
+
+// The program's logic ends without the process ending: the hook is called with the exit code
+// instead, and must not return (it throws, or longjmps).
+using ProgramEndHook = void (*)(int code);
+void SetProgramEndHook(ProgramEndHook hook);
 
 }  // namespace platform

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/terminal/glyphs.h"
+#include "platform/test_seams.h"
 
 namespace testsupport {
 
