@@ -1083,12 +1083,15 @@ TEST_F(Catcheck, ReadsAsTheLoadersDoOnAnyFile) {
         SCOPED_TRACE(round);
         Clear();
         const bool atCapacity = round % 10 == 9;
-        // Most rounds start with two top items, so that the walk goes deeper than the top.
-        WriteFile("katalog.txt", (round % 4 != 0 ? "Office\r\nTools\r\n"s : ""s) +
-                                     file(CatalogueLines, 4 + round % 40) +
-                                     (atCapacity ? longRun("=010000", "Item#a", 99) : ""));
-        WriteFile("a.txt", file(TopicLines, 2 + round % 30) +
-                               (atCapacity ? longRun("=2=", "text", 520) : ""));
+        // Most rounds start with two top items, so that the walk goes deeper than the top. A
+        // list or section at its capacity comes first, before a 1Ah or a second key can hide it.
+        std::string catalogue = round % 4 != 0 ? "Office\r\nTools\r\n" : "";
+        if (atCapacity) catalogue += longRun("=010000", "Item#a", 99);
+        catalogue += file(CatalogueLines, 4 + round % 40);
+        WriteFile("katalog.txt", catalogue);
+        std::string topic = atCapacity ? longRun("=2=", "text", 520) : "";
+        topic += file(TopicLines, 2 + round % 30);
+        WriteFile("a.txt", topic);
         if (round % 3 != 0) WriteFile("b.txt", file(TopicLines, 2 + round % 20));
         EXPECT_EQ(Disagreement(RealLoaders), "");
         if (atCapacity) {
