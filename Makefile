@@ -10,7 +10,9 @@ CMAKE_FLAGS := -DCATBROWSE_WERROR=$(WERROR) $(CMAKE_EXTRA)
 
 all: build
 
+# catmake's libraries come from Debian: the first configure installs those the machine lacks.
 $(BUILD)/CMakeCache.txt:
+	bash .ci/install-deps --libraries
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 build: $(BUILD)/CMakeCache.txt
@@ -24,23 +26,25 @@ test: build
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, built with clang.
 asan-test:
+	bash .ci/install-deps --libraries
 	CXX=clang++ cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCATBROWSE_SANITIZE=ON -DCATBROWSE_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	CATBROWSE_SANITIZED=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Static analysis of the product code; every suppression in the code says why. The include
 # graph: no cycle, no include of a folder above, the terminal and signals in tty alone.
-PRODUCT_SOURCES = $(wildcard platform/*.cpp platform/terminal/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp catcheck/*.cpp)
+PRODUCT_SOURCES = $(wildcard platform/*.cpp platform/terminal/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp catcheck/*.cpp catmake/*.cpp)
 lint: build
 	python3 .ci/check-includes
 	clang-tidy -p $(BUILD) --quiet $(PRODUCT_SOURCES)
 	cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \
-		--inline-suppr -I. --quiet --error-exitcode=1 platform catalogue ui app catcheck
+		--inline-suppr -I. --quiet --error-exitcode=1 platform catalogue ui app catcheck catmake
 
 bench: build
 	$(BUILD)/bench/catalogue_scan
 	python3 bench/terminal_bench.py --binary $(BUILD)/app/catbrowse
 	python3 bench/catcheck_bench.py --binary $(BUILD)/catcheck/catcheck
+	python3 bench/catmake_bench.py --binary $(BUILD)/catmake/catmake
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -365,7 +365,8 @@ void CheckEncoding(const ByteFacts& facts, std::string_view file, Report& report
                        "; save it in code page 437 with iconv -f UTF-8 -t CP437 FILE >NEW, "
                        "which stops at the first character code page 437 lacks (a dash, a "
                        "curly quote) and says where, so that nothing is lost: replace those "
-                       "first");
+                       "first; or build the catalogue from Markdown with catmake, which writes "
+                       "each character as its nearest form and names each it replaces");
         return;
     }
     if (facts.utf8 || facts.latin.lines == 0) return;

@@ -55,12 +55,14 @@ void ReportCut(Report& report, const std::string& file, const Reading& reading) 
                              std::to_string(cut.content.First()) + (lost == 1 ? ", is" : ", are") +
                              " never shown";
     const std::string name = SectionName(reading.sectionNumber);
-    AddFinding(report, file, cut.headLine, Severity::Warning,
-               cut.head == "="
-                   ? "this line ends section " + name +
-                         ", and the line after it begins no section: " + what
-                   : "this line begins with \"=\", so section " + name + " ends here: " + what +
-                         "; begin this line with a space to keep it as text");
+    AddFinding(
+        report, file, cut.headLine, Severity::Warning,
+        cut.head == "="
+            ? "this line ends section " + name +
+                  ", and the line after it begins no section: " + what
+            : "this line begins with \"=\", so section " + name + " ends here: " + what +
+                  "; begin this line with a space to keep it as text (catmake does so when it "
+                  "builds a catalogue from Markdown)");
 }
 
 void ReportSecondKey(Report& report, const std::string& file, const Reading& reading,

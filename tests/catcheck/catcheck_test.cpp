@@ -234,7 +234,9 @@ TEST_F(Catcheck, FindsLineEndsThatTheReaderTakesOtherwise) {
           "the first here): catbrowse shows each byte as its code page 437 glyph, so \"Grüße\" "
           "shows as \"Gr├╝├ƒe\"; save it in code page 437 with iconv -f UTF-8 -t CP437 FILE "
           ">NEW, which stops at the first character code page 437 lacks (a dash, a curly quote) "
-          "and says where, so that nothing is lost: replace those first",
+          "and says where, so that nothing is lost: replace those first; or build the catalogue "
+          "from Markdown with catmake, which writes each character as its nearest form and names "
+          "each it replaces",
           "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
     };
     RunCases(cases);
@@ -609,7 +611,7 @@ TEST_F(Catcheck, FindsWhatALeafShowsWrong) {
          {"rd.txt:3: warning: this line begins with \"=\", so section \"=1=\" ends here: 1 line "
           "of text after it, from \"more text\" on line 4, is never shown; begin this line with a "
           "space to "
-          "keep it as text",
+          "keep it as text (catmake does so when it builds a catalogue from Markdown)",
           "catcheck: 0 errors, 1 warning, 0 notes in 2 files"}},
         {"lines after a closing line, before the next section",
          {{"katalog.txt", letters},

@@ -1,0 +1,41 @@
+// catmake/render.h: Markdown blocks, as cmark-gfm parses them, laid out as the lines of a
+// topic section: code page 437 bytes, at most TextWidth columns each, nothing cut.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct cmark_node;
+
+namespace catmake {
+
+constexpr int TextWidth = 70;  // the columns the viewer shows of a line
+constexpr int TabStop = 8;
+
+// Lines of code page 437 text: each at most TextWidth bytes, none beginning with "=", none
+// holding a control byte (00h-1Fh, 7Fh).
+using Lines = std::vector<std::string>;
+
+// What a rendering did that the author may want to know of.
+struct RenderNotes {
+    int guarded = 0;         // lines that began with "=" and were given a leading space
+    int firstGuardLine = 0;  // the source line of the block of the first of them
+};
+
+// Appends one block: a paragraph, a list, a block quote, a code block, an HTML block, a
+// heading (drawn as a heading of the text, whatever its level), a thematic break or a table.
+// A blank line stands between it and the lines before, if any.
+void RenderBlock(cmark_node* block, Lines& lines, RenderNotes& notes);
+
+// Text shown as written, in UTF-8: lines ended by LF, CR LF, CR or a form feed (a page
+// break), tabs expanded to TabStop columns, a line longer than TextWidth wrapped onto the next
+// lines; blank lines at its ends, and spaces at the ends of lines, dropped. Its lines follow
+// the lines before with a blank line between, as a block does.
+void RenderPlainText(std::string_view utf8, Lines& lines, RenderNotes& notes, int sourceLine);
+
+// The text of a heading's inlines as one line of plain UTF-8: emphasis dropped, code spans and
+// links as their text, images as their alternative text, line breaks as spaces.
+std::string InlineText(cmark_node* heading);
+
+}  // namespace catmake

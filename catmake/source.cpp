@@ -1,0 +1,130 @@
+// catmake/source.cpp: reading, plain or compressed.
+#include "catmake/source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace catmake {
+
+namespace {
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+std::string SystemPhrase(int error) {
+    switch (error) {
+        case ENOENT:
+            return "does not exist";
+        case EISDIR:
+            return "is a directory";
+        case EACCES:
+        case EPERM:
+            return "cannot be read (permission denied)";
+        default:
+            return std::string("cannot be read (") + std::strerror(error) + ")";
+    }
+}
+
+bool ReadPlain(const std::string& path, std::string& bytes, std::string& failure) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        failure = SystemPhrase(errno);
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        failure = S_ISDIR(info.st_mode) ? "is a directory" : "is no regular file";
+        return false;
+    }
+    char block[64 * 1024];
+    for (;;) {
+        const ssize_t count = read(fd, block, sizeof block);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            if (count < 0) failure = SystemPhrase(errno);
+            close(fd);
+            return count == 0;
+        }
+        bytes.append(block, static_cast<std::size_t>(count));
+    }
+}
+
+// gzip data, several members one after the other too, as gzip writes them.
+bool Inflate(const std::string& compressed, std::string& bytes, std::string& failure) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 32) != Z_OK) {
+        failure = "cannot be read (zlib does not start)";
+        return false;
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    char block[64 * 1024];
+    int status = Z_OK;
+    while (status == Z_OK || (status == Z_STREAM_END && stream.avail_in > 0)) {
+        if (status == Z_STREAM_END) inflateReset(&stream);
+        stream.next_out = reinterpret_cast<Bytef*>(block);
+        stream.avail_out = sizeof block;
+        status = inflate(&stream, Z_NO_FLUSH);
+        bytes.append(block, sizeof block - stream.avail_out);
+        if (status == Z_BUF_ERROR && stream.avail_in == 0) break;  // the data ended early
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END) failure = "is not valid gzip data";
+    return status == Z_STREAM_END;
+}
+
+void FindLines(SourceFile& file) {
+    const std::string_view text = file.text;
+    file.lineStarts.assign(1, 0);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+        if (text[at] == '\r' || text[at] == '\n') file.lineStarts.push_back(at + 1);
+    }
+}
+}  // namespace
+
+std::string_view SourceFile::Line(int k) const {
+    if (k < 1 || static_cast<std::size_t>(k) > lineStarts.size()) return {};
+    const std::size_t start = lineStarts[static_cast<std::size_t>(k - 1)];
+    const std::size_t end = text.find_first_of("\r\n", start);
+    return std::string_view(text).substr(start,
+                                         (end == std::string::npos ? text.size() : end) - start);
+}
+
+bool ReadSource(const std::string& path, SourceFile& file, std::string& failure) {
+    file = SourceFile{};
+    file.path = path;
+    std::string bytes;
+    if (!ReadPlain(path, bytes, failure)) return false;
+    if (path.ends_with(".gz")) {
+        std::string inflated;
+        if (!Inflate(bytes, inflated, failure)) return false;
+        bytes.swap(inflated);
+    }
+    if (std::string_view(bytes).starts_with(ByteOrderMark)) bytes.erase(0, ByteOrderMark.size());
+    file.text = std::move(bytes);
+    FindLines(file);
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string JoinPath(const std::string& folder, std::string_view path) {
+    if (path.starts_with('/')) return std::string(path);
+    return folder + std::string(path);
+}
+
+bool IsMarkdownName(std::string_view name) {
+    if (name.ends_with(".gz")) name.remove_suffix(3);
+    return name.ends_with(".md") || name.ends_with(".markdown");
+}
+
+}  // namespace catmake

@@ -1,0 +1,33 @@
+// catmake/source.h: the files a catalogue is made from: the Markdown source and the files it
+// includes, read whole (a name ending in ".gz" through zlib), and their lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace catmake {
+
+struct SourceFile {
+    std::string path;  // as named: the command line's, or the include's joined to its folder
+    std::string text;  // the bytes, a byte order mark at the start taken off
+    std::vector<std::size_t>
+        lineStarts;  // where line k begins, at [k - 1]; LF, CR LF or CR end one
+
+    // Line k without its line end; empty past the last.
+    std::string_view Line(int k) const;
+};
+
+// Reads the named file. False with a phrase for the failure ("does not exist", "is not valid
+// gzip data", ...) when it cannot be read.
+bool ReadSource(const std::string& path, SourceFile& file, std::string& failure);
+
+// The folder of a path, with its "/" ("docs/" for "docs/a.md", "" for "a.md"), and a path
+// relative to it joined to it (an absolute one stands as it is).
+std::string FolderOf(const std::string& path);
+std::string JoinPath(const std::string& folder, std::string_view path);
+
+// Whether the name ends in one of the endings, ignoring a final ".gz": "a.md.gz" is Markdown.
+bool IsMarkdownName(std::string_view name);
+
+}  // namespace catmake

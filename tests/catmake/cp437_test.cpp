@@ -1,0 +1,205 @@
+// tests/catmake/cp437_test.cpp: the glyph table read backwards, the near forms of what code
+// page 437 lacks, malformed UTF-8, where a source's replacements stand, and that no input
+// makes a control byte.
+#include "catmake/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iomanip>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/glyphs.h"
+
+namespace catmake {
+namespace {
+
+bool HasControlByte(std::string_view bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char byte) {
+        const auto code = static_cast<unsigned char>(byte);
+        return code < 0x20 || code == 0x7F;
+    });
+}
+
+// Any code point, surrogates too, as UTF-8 would write it.
+std::string Utf8(char32_t c) {
+    std::string bytes;
+    const auto put = [&bytes](char32_t bits) { bytes += static_cast<char>(bits); };
+    if (c < 0x80) {
+        put(c);
+    } else if (c < 0x800) {
+        put(0xC0 | (c >> 6)), put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        put(0xE0 | (c >> 12)), put(0x80 | ((c >> 6) & 0x3F)), put(0x80 | (c & 0x3F));
+    } else {
+        put(0xF0 | (c >> 18)), put(0x80 | ((c >> 12) & 0x3F));
+        put(0x80 | ((c >> 6) & 0x3F)), put(0x80 | (c & 0x3F));
+    }
+    return bytes;
+}
+
+TEST(Cp437Table, EveryCharacterByteComesBackFromItsGlyph) {
+    for (int byte = 0x20; byte <= 0xFF; ++byte) {
+        if (byte == 0x7F) continue;
+        const std::string_view glyph = platform::GlyphTable[static_cast<std::size_t>(byte)];
+        SCOPED_TRACE(testing::Message() << std::hex << byte << "h " << glyph);
+        EXPECT_EQ(ToCp437(glyph), std::string(1, static_cast<char>(byte)));
+        EXPECT_TRUE(FindReplacements(glyph).empty());
+    }
+}
+
+TEST(Cp437Table, ControlGlyphsGetAReadableFormInstead) {
+    for (int byte = 0x01; byte <= 0x7F; byte = byte == 0x1F ? 0x7F : byte + 1) {
+        const std::string_view glyph = platform::GlyphTable[static_cast<std::size_t>(byte)];
+        SCOPED_TRACE(testing::Message() << std::hex << byte << "h " << glyph);
+        const std::string written = ToCp437(glyph);
+        EXPECT_FALSE(written.empty());
+        EXPECT_NE(written, "?");
+        EXPECT_FALSE(HasControlByte(written)) << testing::PrintToString(written);
+        EXPECT_EQ(FindReplacements(glyph).size(), 1U);
+    }
+}
+
+TEST(Cp437Replacement, WritesTheNearestFormTheCodePageHas) {
+    struct Case {
+        std::string_view text, written;
+    };
+    static constexpr Case cases[] = {
+        {"‐‑‒–—―−", "-------"},
+        {"‘a’ ‚b‛ ′", "'a' 'b' '"},
+        {"“a” „b‟ ″", "\"a\" \"b\" \""},
+        {"wait…", "wait..."},
+        {"• ☺ ♥ ◘ ○ ▲ ►", "\xF9 :) H \xDB o ^ >"},
+        {"§ 5 ¶", "Sec. 5 P"},
+        {"← → ↑ ↓ ↔ ⇒", "<- -> ^ v <-> =>"},
+        {"© ® ™ € 2×3", "(c) (R) (TM) EUR 2x3"},
+        {"¾ x³ x¹ ⅓ 1⁄8", "3/4 x3 x1 1/3 1/8"},  // the last through the fraction slash
+        {"a\u2007b\u202Fc\u2009d", "a b c d"},
+        {"zero\u200Bwidth\u200D\u00AD\uFEFF", "zerowidth"},
+        {"page\fbreak a\tb\nc\rd", "pagebreak a b c d"},
+        {"\x01\x1F\x7F\u0085\u009F", "??? ?"},  // C0, DEL, NEXT LINE, C1
+        {"ē ő Ł ø œ", "e o L o oe"},
+        {"ǖ ệ", "\x81 \x88"},          // ü and ê are in the code page: that mark stays
+        {"\u212B\u2126", "\x8F\xEA"},  // ANGSTROM SIGN and OHM SIGN are Å and Ω
+        {"ﬁ ﬀ ǅ Ⅻ", "fi ff Dz XII"},
+        {"Ｈｅｌｌｏ", "Hello"},
+        {"e\u0301 \u0301\u20DD", "e "},  // marks alone: the letter before is written
+        {"😀 👍🏽 👨‍👩‍👧 \uE000 \uFFFF", "? ? ??? ? ?"},
+        {"한국 ﷺ ⁇", "?? ? ??"},  // one "?" per character, not per piece of it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ToCp437(c.text), c.written);
+    }
+    EXPECT_EQ(ReplacementFor(U'é'), "\x82");  // one with a byte gets the byte
+    EXPECT_EQ(ReplacementFor(0x110000), "?");
+}
+
+TEST(Cp437Decoding, EachMalformedByteIsOneQuestionMark) {
+    struct Case {
+        std::string_view text, written;
+    };
+    static constexpr Case cases[] = {
+        {"\xC0\xAF", "??"},            // overlong "/"
+        {"\xE0\x80\xAF", "???"},       // the same in three bytes
+        {"\xF0\x80\x80\xAF", "????"},  // and in four
+        {"\xED\xA0\x80", "???"},       // a surrogate
+        {"\xF4\x90\x80\x80", "????"},  // past U+10FFFF
+        {"\xF5\x80\x80\x80", "????"},
+        {"\xFF\xFE", "??"},
+        {"a\x80z", "a?z"},          // a continuation byte with nothing before it
+        {"\xE2\x82", "??"},         // cut short by the end
+        {"\xE2\x82z\xC3", "??z?"},  // by a letter, and again by the end
+        {"\xE2\x82\xAC\xC3\xA9", "EUR\x82"},
+        {"\xF4\x8F\xBF\xBF", "?"},  // U+10FFFF is well formed: one character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(ToCp437(c.text), c.written);
+    }
+}
+
+std::string Described(const Replacement& r) {
+    std::ostringstream text;
+    text << (r.malformed ? "byte " : "U+") << std::hex << std::uppercase << std::setfill('0')
+         << std::setw(r.malformed ? 2 : 4) << static_cast<unsigned>(r.character) << std::dec
+         << " at " << r.line << ":" << r.column << " x" << r.count << " as "
+         << testing::PrintToString(r.written);
+    return text.str();
+}
+
+TEST(Cp437Report, GivesEachCharacterOnceWithItsFirstPlaceAndCount) {
+    const std::string_view text =
+        "A \u2013 b\r\n"              // line 1: LF after CR is one line end
+        "\t\u201Cx\u201D \u2013 y\r"  // 2: the tab is one column and no replacement
+        "pi \u2248 3e\u0301\n"        // 3: ≈ is in the code page; the accent alone is not
+        "\xFF \xFF ok\xE2\x82\n";     // 4: malformed bytes, each its own
+    std::vector<std::string> found;
+    for (const Replacement& r : FindReplacements(text)) found.push_back(Described(r));
+    const std::vector<std::string> wanted = {
+        "U+2013 at 1:3 x2 as \"-\"",    "U+201C at 2:2 x1 as \"\\\"\"",
+        "U+201D at 2:4 x1 as \"\\\"\"", "U+0301 at 3:8 x1 as \"\"",
+        "byte FF at 4:1 x2 as \"?\"",   "byte E2 at 4:7 x1 as \"?\"",
+        "byte 82 at 4:8 x1 as \"?\"",
+    };
+    EXPECT_EQ(found, wanted);
+}
+
+TEST(Cp437Property, NoCodePointIsWrittenWithAControlByte) {
+    int failures = 0;
+    for (char32_t c = 0; c <= 0x10FFFF && failures < 10; ++c) {
+        const unsigned char byte = ByteFor(c);
+        const std::string written = ReplacementFor(c);
+        const bool control =
+            (byte != 0 && HasControlByte(std::string(1, static_cast<char>(byte)))) ||
+            HasControlByte(written);
+        const bool inconsistent = byte != 0 && written != std::string(1, static_cast<char>(byte));
+        if (control || inconsistent) {
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << " written as "
+                          << testing::PrintToString(written);
+            ++failures;
+        }
+    }
+}
+
+// Random bytes are mostly malformed, so half the strings are made of whole characters, surrogates
+// included, as often from the controls and Latin-1 or the rest of the BMP as from anywhere.
+std::string RandomText(std::mt19937& random) {
+    static constexpr unsigned Ends[] = {0x9F, 0xFFFF, 0x10FFFF};
+    std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> byte(0, 0xFF);
+    std::uniform_int_distribution<std::size_t> range(0, std::size(Ends) - 1);
+    std::string text;
+    const bool whole = random() % 2 == 0;
+    for (int k = length(random); k > 0; --k) {
+        if (whole) {
+            text += Utf8(std::uniform_int_distribution<unsigned>(0, Ends[range(random)])(random));
+        } else {
+            text += static_cast<char>(byte(random));
+        }
+    }
+    return text;
+}
+
+TEST(Cp437Property, NoByteStringIsWrittenWithAControlByte) {
+    std::mt19937 random(437);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same strings each run
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = RandomText(random);
+        const std::string written = ToCp437(text);
+        bool control = HasControlByte(written);
+        for (const Replacement& r : FindReplacements(text)) control |= HasControlByte(r.written);
+        if (control) {
+            ADD_FAILURE() << testing::PrintToString(text) << " written as "
+                          << testing::PrintToString(written);
+            break;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace catmake

@@ -1,0 +1,457 @@
+// tests/catmake/render_test.cpp: Markdown laid out as section lines, each area a table of
+// small inputs and the exact lines they give, then random documents that must keep every word
+// within the width.
+#include "catmake/render.h"
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catmake/cp437.h"
+#include "platform/terminal/glyphs.h"
+#include "tests/support/test_support.h"
+
+using namespace std::literals;
+using testsupport::Times;
+
+namespace catmake {
+namespace {
+
+// Parses as catmake does, with the table, strikethrough and autolink extensions, and lays out
+// every top-level block.
+Lines Render(std::string_view markdown, RenderNotes& notes) {
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+    for (const char* name : {"table", "strikethrough", "autolink"}) {
+        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    }
+    cmark_parser_feed(parser, markdown.data(), markdown.size());
+    cmark_node* document = cmark_parser_finish(parser);
+    cmark_parser_free(parser);
+    Lines lines;
+    for (cmark_node* block = cmark_node_first_child(document); block != nullptr;
+         block = cmark_node_next(block)) {
+        RenderBlock(block, lines, notes);
+    }
+    cmark_node_free(document);
+    return lines;
+}
+
+// The lines as the viewer shows them, in UTF-8, joined by "\n": box characters read as
+// themselves, and a failing comparison prints the two pictures.
+std::string Shown(const Lines& lines) {
+    std::string shown;
+    for (const std::string& line : lines) {
+        if (&line != &lines.front()) shown += '\n';
+        for (const char byte : line)
+            shown += platform::GlyphTable[static_cast<unsigned char>(byte)];
+    }
+    return shown;
+}
+
+std::string Shown(std::string_view markdown) {
+    RenderNotes notes;
+    return Shown(Render(markdown, notes));
+}
+
+struct Case {
+    std::string markdown, shown;
+};
+
+void ExpectShown(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.markdown));
+        EXPECT_EQ(Shown(c.markdown), c.shown);
+    }
+}
+
+// Words of four letters, a space after each: 13 of them take 65 columns.
+std::string Abcd(int n) { return Times("abcd ", n); }
+
+TEST(RenderParagraph, FillsGreedilyAndNeverCuts) {
+    ExpectShown({
+        {"one\ntwo  three", "one two three"},
+        {Abcd(13) + "efghi z", Abcd(13) + "efghi\nz"},  // exactly 70, then the next line
+        {"a " + Times("x", 150) + " b",
+         "a\n" + Times("x", 70) + "\n" + Times("x", 70) + "\nxxxxxxxxxx b"},
+        {"one  \ntwo\\\nthree", "one\ntwo\nthree"},  // both hard breaks end the line
+        {"*em* **strong** ~~gone~~ `a\tb`", "em strong gone a b"},
+        {Times("é", 70) + " ü", Times("é", 70) + "\nü"},  // a column a character, not a byte
+    });
+}
+
+TEST(RenderInline, LinksShowTheirAddressOnce) {
+    ExpectShown({
+        {"[text](http://a.b/c)", "text <http://a.b/c>"},
+        {"<http://a.b> <mailto:me@a.b> <me@a.b>", "http://a.b me@a.b me@a.b"},
+        {"see www.a.b or me@a.b", "see www.a.b or me@a.b"},  // the extension's autolinks
+        {"[empty]() [same](same)", "empty same"},
+        {"![a picture](p.png \"title\") [![logo](l.png)](http://a.b)",
+         "a picture logo <http://a.b>"},
+        {"a <b>bold</b> c<br/>", "a bold c"},
+    });
+}
+
+TEST(RenderHtmlBlock, ShowsTheTextBetweenTags) {
+    ExpectShown({
+        {"<div>\n*not* emphasis\n</div>", "*not* emphasis"},
+        {"<p>one</p><p>two</p>", "one two"},  // a tag parts the words it stands between
+        {"para\n\n<!-- only a comment -->\n\nnext", "para\n\nnext"},
+        {"<div>\na < b", "a < b"},  // a "<" that no ">" closes is text
+    });
+}
+
+TEST(RenderRule, HeadingsAndBreaks) {
+    const std::string line = Times("─", 70);
+    ExpectShown({
+        {"# Top\n## Two", "Top\n═══\n\nTwo\n═══"},
+        {"### Three\n#### Four", "Three\n─────\n\nFour\n────"},
+        {"##### Five\n###### Six", "Five\n────\n\nSix\n───"},
+        {"Long\nheading\n===", "Long heading\n════════════"},
+        {"# " + Abcd(13) + "abcd abcd abcd",  // the rule as long as the longer line
+         Abcd(13) + "abcd\nabcd abcd\n" + Times("═", 69)},
+        {"before\n\n***\n\nafter", "before\n\n" + line + "\n\nafter"},
+        {"#", ""},
+    });
+}
+
+TEST(RenderList, MarksItemsAndHangsTheirText) {
+    ExpectShown({
+        {"- one\n- two", "∙ one\n∙ two"},
+        {"- one\n\n- two", "∙ one\n\n∙ two"},
+        {"1. a\n1. b", "1. a\n2. b"},
+        {"8) a\n9) b\n10) c", " 8) a\n 9) b\n10) c"},
+        {"- a\n  - b\n    1. c\n- d", "∙ a\n  ∙ b\n    1. c\n∙ d"},
+        {"- " + Times("word ", 15), "∙ " + Times("word ", 12) + "word\n  word word"},
+        {"10. " + Times("word ", 15), "10. " + Times("word ", 12) + "word\n    word word"},
+        {"- a\n\n  b\n- c", "∙ a\n\n  b\n\n∙ c"},
+        {"-\n- x", "∙\n∙ x"},
+    });
+}
+
+TEST(RenderQuote, BarsEveryLine) {
+    ExpectShown({
+        {"> a\n> b", "│ a b"},
+        {"> a\n>\n> b", "│ a\n│\n│ b"},
+        {"> a\n>> b\n>>> c", "│ a\n│\n│ │ b\n│ │\n│ │ │ c"},
+        {"> " + Times("word ", 14), "│ " + Times("word ", 12) + "word\n│ word"},
+        {"> - a\n> - b\n\n- > c", "│ ∙ a\n│ ∙ b\n\n∙ │ c"},
+        // nesting narrows no further than 20 columns: deeper blocks lie flush
+        {Times(">", 25) + " - a\n" + Times(">", 25) + "   b",
+         Times("│ ", 25) + "∙\n" + Times("│ ", 25) + "a b"},
+    });
+}
+
+TEST(RenderCode, KeepsLinesAsWritten) {
+    const std::string digits = Times("0123456789", 15);
+    ExpectShown({
+        {"```\na\tb\n\tc\n```", "a       b\n        c"},
+        {"```\né\tx\n```", "é       x"},  // the stop counted on the converted text
+        {"    indented\n      more", "indented\n  more"},
+        {"```\n" + digits + "\n```",
+         digits.substr(0, 70) + "\n" + digits.substr(70, 70) + "\n" + digits.substr(140)},
+        {"```\n\na\n\n\nb  \n\n```", "a\n\n\nb"},  // blank lines kept only within
+        {"- ```\n  x  y\n  ```", "∙ x  y"},
+    });
+}
+
+// Seven columns of at least 8 and their separators pass 70: a row of each column's letter
+// and digits, then a row of one long cell under the last header.
+std::string WideTable(std::string_view firstHeader) {
+    return "| " + std::string(firstHeader) + " | b | c | d | e | f | g |\n" + "|" +
+           Times("---|", 7) + "\n| a12345678 | b12345678 | c12345678 | d12345678 | e12345678 " +
+           "| f12345678 | g12345678 |\n| | | | | | | " + Times("word ", 15) + "|";
+}
+
+TEST(RenderTable, FitsNarrowsOrStacks) {
+    // 20 words in a column narrowed to 62: 12 words on the first line
+    const std::string narrowed = "Name  │ Description\n──────┼─" + Times("─", 62) + "\nshort │ " +
+                                 Times("word ", 11) + "word\n      │ " + Times("word ", 7) + "word";
+    const std::string stacked =
+        "b: b12345678\nc: c12345678\nd: d12345678\ne: e12345678\nf: f12345678\ng: g12345678";
+    const std::string last = "b:\nc:\nd:\ne:\nf:\ng: " + Times("word ", 12) + "word\n   word word";
+    ExpectShown({
+        {"| Left | Right | Center | None |\n|:-|-:|:-:|-|\n| a | bb | c | dddddd |",
+         "Left │ Right │ Center │ None\n"
+         "─────┼───────┼────────┼───────\n"
+         "a    │    bb │   c    │ dddddd"},
+        {"| Name | Description |\n|-|-|\n| short | " + Times("word ", 20) + "|", narrowed},
+        {WideTable("a"), "a: a12345678\n" + stacked + "\n\na:\n" + last},
+        {WideTable(Times("h", 60)),  // a label too long to hang its value from
+         Times("h", 60) + ":\n  a12345678\n" + stacked + "\n\n" + Times("h", 60) + ":\n" + last},
+        {"|" + Times(" x1234567 |", 7) + "\n|" + Times("-|", 7),
+         Times("x1234567\n", 6) + "x1234567"},
+    });
+}
+
+struct GuardCase {
+    std::string markdown, shown;
+    int guarded, firstGuardLine;
+};
+
+TEST(RenderGuard, NoLineBeginsWithEquals) {
+    const std::string equals = Times("=", 70);
+    const std::vector<GuardCase> cases = {
+        {"=begins here", " =begins here", 1, 1},
+        {"text\n\n=a b", "text\n\n =a b", 1, 3},
+        {"=" + Abcd(13) + "efgh", " =" + Abcd(13).substr(0, 64) + "\nefgh", 1, 1},
+        {equals, " " + equals.substr(1) + "\n =", 2, 1},  // no space: the last character moves
+        {"abcd\n\n" + Abcd(14) + "=x", "abcd\n\n" + Abcd(13) + "abcd\n =x", 1, 3},
+        {"```\n=====\n```\n\n# =H", " =====\n\n =H\n══", 2, 1},
+        {"| =a | b |\n|--|--|\n| c | d |", " =a │ b\n───┼──\nc  │ d", 1, 1},
+    };
+    for (const GuardCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.markdown));
+        RenderNotes notes;
+        EXPECT_EQ(Shown(Render(c.markdown, notes)), c.shown);
+        EXPECT_EQ(notes.guarded, c.guarded);
+        EXPECT_EQ(notes.firstGuardLine, c.firstGuardLine);
+    }
+}
+
+TEST(RenderPlainText, ShowsTextAsWritten) {
+    const std::string digits = Times("0123456789", 10);
+    const std::vector<Case> cases = {
+        {"a\tb\n\tc", "a       b\n        c"},
+        {"é\tx", "é       x"},
+        {"one\r\ntwo\rthree\n\ffour", "one\ntwo\nthree\n\nfour"},  // a form feed ends a line
+        {"\n\n  \nbody\n\n\r\n", "body"},
+        {"a\n\n\nb", "a\n\n\nb"},
+        {digits, digits.substr(0, 70) + "\n" + digits.substr(70)},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.markdown));
+        Lines lines;
+        RenderNotes notes;
+        RenderPlainText(c.markdown, lines, notes, 1);
+        EXPECT_EQ(Shown(lines), c.shown);
+    }
+    Lines lines = {"before"};  // a blank line between, as between blocks; only one
+    RenderNotes notes;
+    RenderPlainText("=x", lines, notes, 7);
+    RenderPlainText("\n", lines, notes, 9);
+    lines.emplace_back();
+    RenderPlainText("y", lines, notes, 9);
+    EXPECT_EQ(Shown(lines), "before\n\n =x\n\ny");
+    EXPECT_EQ(notes.guarded, 1);
+    EXPECT_EQ(notes.firstGuardLine, 7);
+}
+
+TEST(RenderInlineText, GivesAHeadingAsOnePlainLine) {
+    const std::vector<Case> cases = {
+        {"# *Emphasis* and `code`", "Emphasis and code"},
+        {"# [link](http://x) ![alt](i.png) <b>x</b>", "link alt x"},
+        {"# café", "café"},
+        {"Two\nlines\\\nthree\n===", "Two lines three"},
+        {"#   spaced \t  out  ", "spaced out"},
+    };
+    cmark_gfm_core_extensions_ensure_registered();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.markdown));
+        cmark_node* document =
+            cmark_parse_document(c.markdown.data(), c.markdown.size(), CMARK_OPT_DEFAULT);
+        EXPECT_EQ(InlineText(cmark_node_first_child(document)), c.shown);
+        cmark_node_free(document);
+    }
+}
+
+// Random documents of the constructs above, and the words they hold.
+class DocumentMaker {
+public:
+    explicit DocumentMaker(unsigned seed) : random(seed) {}
+
+    std::string Document() {
+        std::string document;
+        for (int n = 1 + Below(5); n > 0; --n) document += Block(0) + "\n\n";
+        return document;
+    }
+
+    std::vector<std::string> words;  // of the text, in order
+    std::vector<std::string> cells;  // of tables, which a stacked table reorders
+
+private:
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+
+    std::string Word(int longest, std::vector<std::string>& into) {
+        // letters the code page has, some it has not, and two control bytes it must not write
+        static constexpr std::string_view letters[] = {
+            "a", "b", "k", "z", "Q", "7", "0", "é", "ü", "ñ", "ß", "ē", "Ω", "ł", "\x01", "\x7F"};
+        std::string word;
+        for (int n = longest > 6 && Below(9) == 0 ? 70 + Below(30) : 1 + Below(longest); n > 0;
+             --n) {
+            word += letters[Below(static_cast<int>(std::size(letters)))];
+        }
+        into.push_back(word);
+        return word;
+    }
+
+    std::string Marked(std::string word) {
+        switch (Below(12)) {
+            case 0:
+                return "*" + word + "*";
+            case 1:
+                return "**" + word + "**";
+            case 2:
+                return "`" + word + "`";
+            case 3:
+                return "~~" + word + "~~";
+            case 4:
+                return "[" + word + "](http://x.y/z)";
+            case 5:
+                return "<b>" + word + "</b>";
+            case 6:
+                return "![" + word + "](i.png)";
+            case 7:
+                return "<http://" + word + ".com>";
+            default:
+                return word;
+        }
+    }
+
+    // Words with markup, or without: in an HTML block an autolink would be a tag.
+    std::string Text(int count, bool marked = true) {
+        std::string text = marked ? Marked(Word(12, words)) : Word(12, words);
+        while (--count > 0) {
+            static constexpr std::string_view breaks[] = {" ", " ", " ", "\n", "  \n", "\t"};
+            text += breaks[Below(static_cast<int>(std::size(breaks)))];
+            text += marked ? Marked(Word(12, words)) : Word(12, words);
+        }
+        return text;
+    }
+
+    // Each line of block after the first prefixed, blank lines as they are.
+    static std::string Prefixed(std::string_view first, std::string_view rest,
+                                std::string_view block) {
+        std::string lines(first);
+        for (const char c : block) {
+            lines += c;
+            if (c == '\n') lines += rest;
+        }
+        return lines;
+    }
+
+    std::string Code() {
+        std::string code = "```\n";
+        for (int n = 1 + Below(4); n > 0; --n) {
+            if (Below(4) == 0) code += "=====";
+            for (int w = Below(5); w > 0; --w) code += Word(12, words) + (Below(3) ? " " : "\t");
+            code += "\n";
+        }
+        return code + "```";
+    }
+
+    std::string Table() {
+        const int columns = 1 + Below(9);
+        std::string table;
+        for (int r = 0; r < 2 + Below(3); ++r) {
+            table += "|";
+            for (int c = 0; c < columns; ++c) {
+                if (Below(6) == 0) table += "=";
+                for (int w = Below(4); w > 0; --w) table += " " + Word(6, cells);
+                table += " |";
+            }
+            table += r == 0 ? "\n|" + Times("---|", columns) + "\n" : "\n";
+        }
+        return table;
+    }
+
+    std::string List(int depth) {
+        const bool ordered = Below(2) == 0;
+        const std::string separator = Below(2) == 0 ? "\n" : "\n\n";
+        const int start = Below(12);
+        std::string list;
+        for (int n = 0; n < 1 + Below(4); ++n) {
+            const std::string marker = ordered ? std::to_string(start + n) + ". " : "- ";
+            if (n > 0) list += separator;
+            list += Prefixed(marker, std::string(marker.size(), ' '), Block(depth + 1));
+        }
+        return list;
+    }
+
+    std::string Block(int depth) {
+        switch (depth > 2 ? Below(2) : Below(11)) {
+            case 0:
+                return Text(1 + Below(30));
+            case 1:
+                return std::string(1 + Below(6), '#') + " " + Text(1 + Below(6));
+            case 2:
+                return List(depth);
+            case 3:
+                return Prefixed("> ", "> ", Block(depth + 1));
+            case 4:
+                return Code();
+            case 5:
+                return Table();
+            case 6:
+                return "<div>\n" + Text(1 + Below(8), false) + "\n</div>";
+            case 7:
+                return "***";
+            case 8:
+                return "=" + Text(1 + Below(20));
+            case 9: {
+                std::string code = "    " + Word(12, words);  // the words in their order
+                return code + "\t" + Word(12, words);
+            }
+            default:
+                return Text(1 + Below(3));
+        }
+    }
+
+    std::mt19937 random;
+};
+
+// The letters and digits of code page 437 text, the box characters of the layout left out.
+std::string Letters(std::string_view text) {
+    std::string letters;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool box =
+            byte == 0xB3 || byte == 0xC4 || byte == 0xC5 || byte == 0xCD || byte == 0xF9;
+        if ((byte >= 0x80 && !box) || std::isalnum(byte) != 0) letters += c;
+    }
+    return letters;
+}
+
+TEST(RenderProperty, RandomDocumentsKeepEveryWordWithinTheWidth) {
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        DocumentMaker maker(seed);
+        const std::string markdown = maker.Document();
+        SCOPED_TRACE(testing::PrintToString(markdown));
+        RenderNotes notes;
+        const Lines lines = Render(markdown, notes);
+        std::string all;
+        for (const std::string& line : lines) {
+            ASSERT_LE(line.size(), 70u) << Shown(lines);
+            ASSERT_FALSE(line.starts_with("=")) << Shown(lines);
+            ASSERT_TRUE(std::none_of(line.begin(), line.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
+            })) << Shown(lines);
+            all += line;
+        }
+        const std::string letters = Letters(all);
+        std::size_t at = 0;
+        for (const std::string& word : maker.words) {
+            const std::string wanted = Letters(ToCp437(word));
+            at = letters.find(wanted, at);
+            ASSERT_NE(at, std::string::npos) << word << " lost from\n" << Shown(lines);
+            at += wanted.size();
+        }
+        for (const std::string& word : maker.cells) {
+            ASSERT_NE(letters.find(Letters(ToCp437(word))), std::string::npos)
+                << word << " lost from\n"
+                << Shown(lines);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace catmake
