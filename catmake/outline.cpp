@@ -200,14 +200,14 @@ void ReportReplacements(Build& build, const SourceFile& file) {
     for (const Replacement& replacement : FindReplacements(file.text)) {
         std::string text;
         if (replacement.malformed) {
-            text = "a byte that is no UTF-8 (" +
-                   catcheck::Printable(std::string(1, static_cast<char>(replacement.character))) +
-                   "; is the file in another encoding?)";
+            constexpr std::string_view Digits = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned>(replacement.character) & 0xFF;
+            text = std::string("byte ") + Digits[byte >> 4] + Digits[byte & 0xF] +
+                   "h is no UTF-8 (is the file in another encoding, such as Latin-1?): ";
         } else {
             text = "the character " + EncodeUtf8(replacement.character) + " (" +
-                   CodePointName(replacement.character) + ")";
+                   CodePointName(replacement.character) + ") is not in code page 437: ";
         }
-        text += " is not in code page 437: ";
         if (replacement.written.empty()) {
             text += "left out";
         } else {
