@@ -222,13 +222,8 @@ void ReportReplacements(Build& build, const SourceFile& file) {
     }
 }
 
-// The path of a paragraph that is an include line alone: "{{#include PATH}}".
-std::optional<std::string> IncludePath(cmark_node* block, const SourceFile& file) {
-    if (cmark_node_get_type(block) != CMARK_NODE_PARAGRAPH ||
-        cmark_node_get_end_line(block) != LineOf(block)) {
-        return std::nullopt;
-    }
-    std::string_view line = file.Line(LineOf(block));
+// The path of a line that is an include alone: "{{#include PATH}}", spaces around it.
+std::optional<std::string> IncludePath(std::string_view line) {
     line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
     line = line.substr(0, line.find_last_not_of(" \t") + 1);
     if (!line.starts_with(IncludeStart) || !line.ends_with(IncludeEnd)) return std::nullopt;
@@ -237,6 +232,14 @@ std::optional<std::string> IncludePath(cmark_node* block, const SourceFile& file
     line = line.substr(0, line.find_last_not_of(' ') + 1);
     if (line.empty()) return std::nullopt;
     return std::string(line);
+}
+
+// Whether any source line of the block is an include line.
+bool HoldsIncludeLine(cmark_node* block, const SourceFile& file) {
+    for (int k = LineOf(block); k <= cmark_node_get_end_line(block); ++k) {
+        if (IncludePath(file.Line(k))) return true;
+    }
+    return false;
 }
 
 void RenderBlocks(Build& build, const SourceFile& file, const std::vector<cmark_node*>& blocks,
@@ -251,14 +254,23 @@ void SayGuards(Build& build, const std::string& file, const RenderNotes& notes) 
                            "section");
 }
 
-void RenderInclude(Build& build, const SourceFile& from, cmark_node* block, const std::string& path,
+std::vector<cmark_node*> TopBlocks(cmark_node* document) {
+    std::vector<cmark_node*> blocks;
+    for (cmark_node* child = cmark_node_first_child(document); child != nullptr;
+         child = cmark_node_next(child)) {
+        blocks.push_back(child);
+    }
+    return blocks;
+}
+
+void RenderInclude(Build& build, const SourceFile& from, int line, const std::string& path,
                    Lines& lines, int depth) {
     SourceFile included;
     std::string failure;
     const std::string full = JoinPath(FolderOf(from.path), path);
     if (depth >= IncludeDepth) failure = "is included too deep (is it including itself?)";
     if (!failure.empty() || !ReadSource(full, included, failure)) {
-        build.messages.Add(from.path, LineOf(block), ColumnOf(block), Severity::Error,
+        build.messages.Add(from.path, line, 1, Severity::Error,
                            "the included file " + catcheck::QuotedRaw(full) + " " + failure);
         return;
     }
@@ -270,23 +282,57 @@ void RenderInclude(Build& build, const SourceFile& from, cmark_node* block, cons
         return;
     }
     const Document document = Parse(included.text);
-    std::vector<cmark_node*> blocks;
-    for (cmark_node* child = cmark_node_first_child(document.get()); child != nullptr;
-         child = cmark_node_next(child)) {
-        blocks.push_back(child);
+    RenderBlocks(build, included, TopBlocks(document.get()), lines, depth + 1);
+}
+
+// The text of source lines first to last, laid out as the Markdown it is: the part of a
+// paragraph before or after an include line. The notes' line is made the file's.
+void RenderLines(const SourceFile& file, int first, int last, Lines& lines, RenderNotes& notes) {
+    std::string text;
+    for (int k = first; k <= last; ++k) {
+        text += file.Line(k);
+        text += '\n';
     }
-    RenderBlocks(build, included, blocks, lines, depth + 1);
+    RenderNotes own;
+    const Document document = Parse(text);
+    for (cmark_node* block : TopBlocks(document.get())) RenderBlock(block, lines, own);
+    if (own.guarded > 0 && notes.guarded == 0)
+        notes.firstGuardLine = own.firstGuardLine + first - 1;
+    notes.guarded += own.guarded;
+}
+
+// A paragraph with include lines among its lines: the text between them, and the files.
+void RenderIncludingParagraph(Build& build, const SourceFile& file, cmark_node* paragraph,
+                              Lines& lines, RenderNotes& notes, int depth) {
+    int textFrom = LineOf(paragraph);
+    const int last = cmark_node_get_end_line(paragraph);
+    for (int k = textFrom; k <= last; ++k) {
+        const std::optional<std::string> path = IncludePath(file.Line(k));
+        if (!path) continue;
+        if (k > textFrom) RenderLines(file, textFrom, k - 1, lines, notes);
+        RenderInclude(build, file, k, *path, lines, depth);
+        textFrom = k + 1;
+    }
+    if (textFrom <= last) RenderLines(file, textFrom, last, lines, notes);
 }
 
 void RenderBlocks(Build& build, const SourceFile& file, const std::vector<cmark_node*>& blocks,
                   Lines& lines, int depth) {
     RenderNotes notes;
     for (cmark_node* block : blocks) {
-        if (const std::optional<std::string> path = IncludePath(block, file)) {
-            RenderInclude(build, file, block, *path, lines, depth);
-        } else {
-            RenderBlock(block, lines, notes);
+        const bool paragraph = cmark_node_get_type(block) == CMARK_NODE_PARAGRAPH;
+        const bool code = cmark_node_get_type(block) == CMARK_NODE_CODE_BLOCK ||
+                          cmark_node_get_type(block) == CMARK_NODE_HTML_BLOCK;
+        if (paragraph && HoldsIncludeLine(block, file)) {
+            RenderIncludingParagraph(build, file, block, lines, notes, depth);
+            continue;
         }
+        if (!paragraph && !code && HoldsIncludeLine(block, file)) {
+            build.messages.Add(file.path, LineOf(block), ColumnOf(block), Severity::Warning,
+                               "an include line inside a list, a quote or a table is shown as "
+                               "text: give it a line of its own in the leaf's text");
+        }
+        RenderBlock(block, lines, notes);
     }
     SayGuards(build, file.path, notes);
 }

@@ -215,21 +215,44 @@ std::string ExpandTabs(std::string_view utf8) {
     return line;
 }
 
+// A line as written that is wider than width, on lines of width: broken after the last space
+// that fits, where the line has one, else at width; nothing is reflowed or lost but the space.
+void WrapWritten(std::string_view rest, std::size_t width, Lines& out) {
+    while (rest.size() > width) {
+        std::size_t cut = rest.rfind(' ', width);
+        const bool atSpace =
+            cut != std::string_view::npos && cut > 0 && rest.find_first_not_of(' ') < cut;
+        if (!atSpace) cut = width;
+        std::string line(rest.substr(0, cut));
+        TrimEnd(line);
+        out.push_back(std::move(line));
+        rest.remove_prefix(cut + (atSpace ? 1 : 0));
+    }
+    out.emplace_back(rest);
+}
+
+// The length of the line end at text[at], one of ends: CR LF is one, and so is a form feed
+// right before a line end (a page break on a line of its own is that line's end).
+std::size_t LineEndLength(std::string_view text, std::size_t at) {
+    std::size_t length = 1;
+    if (text[at] == '\f' && at + 1 < text.size() &&
+        (text[at + 1] == '\n' || text[at + 1] == '\r')) {
+        ++length;
+        ++at;
+    }
+    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++length;
+    return length;
+}
+
 // Text shown as written: its lines end at LF, CR LF, CR or another of ends, and one longer
-// than width goes on to lines of width, never reflowed. Blank lines at its ends are dropped.
+// than width goes on to the next lines. Blank lines at its ends are dropped.
 void LayOutText(std::string_view utf8, std::string_view ends, std::size_t width, Lines& out) {
     const std::size_t begin = out.size();
     while (!utf8.empty()) {
         const std::size_t end = utf8.find_first_of(ends);
-        std::string line = ExpandTabs(utf8.substr(0, end));
-        std::string_view rest = line;
-        do {
-            out.emplace_back(rest.substr(0, width));
-            rest.remove_prefix(std::min(width, rest.size()));
-        } while (!rest.empty());
+        WrapWritten(ExpandTabs(utf8.substr(0, end)), width, out);
         if (end == std::string::npos) break;
-        const bool crlf = utf8[end] == '\r' && end + 1 < utf8.size() && utf8[end + 1] == '\n';
-        utf8.remove_prefix(end + (crlf ? 2 : 1));
+        utf8.remove_prefix(end + LineEndLength(utf8, end));
     }
     while (out.size() > begin && out.back().empty()) out.pop_back();
     std::size_t first = begin;

@@ -488,3 +488,31 @@ TEST_F(Catmake, NamesEachCharacterItReplacesOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// An include line is taken wherever it stands alone on a line of a leaf's text, between lines
+// of a paragraph too; inside a list it would be an item's text, and is said to be.
+TEST_F(Catmake, TakesAnIncludeLineAloneOnItsLine) {
+    WriteFile("a.md",
+              "# T\n## A\nSome text.\n{{#include x.txt}}\nmore *text*\n## B\n- item\n\n"
+              "  {{#include x.txt}}\n## C\n{{#include missing.txt}}\n");
+    WriteFile("x.txt", "included\n");
+    Outcome outcome = Make({"a.md"});
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_EQ(LinesOf(outcome.err),
+              (std::vector<std::string>{
+                  "a.md:7:1: warning: an include line inside a list, a quote or a table is shown "
+                  "as text: give it a line of its own in the leaf's text",
+                  "a.md:11:1: error: the included file \"missing.txt\" does not exist",
+                  "catmake: 1 error, 1 warning, 0 notes"}));
+    WriteFile("x.txt", "included\n");
+    WriteFile("missing.txt", "found\n");
+    outcome = Make({"a.md"});
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(Slurp("t01.txt"),
+              DosLines({"=1=", "Some text.", "", "included", "", "more text", "=2=", "\xF9 item",
+                        "", "  {{#include x.txt}}", "=3=", "found", "="}));
+}
+
+}  // namespace

@@ -6,9 +6,10 @@ under the sanitizers, and readers of /proc for the state of a program a test sta
     from fixture import BINARY, CATALOGUE, OFFICE, dos, menu_shown, proc_state
 
 The programs come from the environment, made absolute, since the tests run them from
-directories of their own: CATBROWSE_BINARY (catbrowse) and CATBROWSE_KEYSHOW (keyshow, built
-from tests/e2e/keyshow.cpp); None when not set. Standard library only; nothing here starts a
-process, and only end_if_running ends one, a catbrowse the test started.
+directories of their own: CATBROWSE_BINARY (catbrowse), CATBROWSE_KEYSHOW (keyshow, built
+from tests/e2e/keyshow.cpp) and CATMAKE_BINARY (catmake); None when not set. Standard
+library only; nothing here starts a process, and only end_if_running ends one, a catbrowse
+the test started.
 """
 
 import fcntl
@@ -26,6 +27,7 @@ def _program(variable):
 
 BINARY = _program("CATBROWSE_BINARY")
 KEYSHOW = _program("CATBROWSE_KEYSHOW")
+CATMAKE = _program("CATMAKE_BINARY")
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 
 WIDTH = 80
