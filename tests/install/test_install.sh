@@ -7,9 +7,11 @@ prefix=$(mktemp -d "${TMPDIR:-/tmp}/catbrowse-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/catbrowse bin/catcheck share/man/man1/catbrowse.1 share/man/man1/catcheck.1 \
-            share/man/man5/katalog.5 share/doc/catbrowse/README.md \
-            share/doc/catbrowse/examples/katalog.txt; do
+for file in bin/catbrowse bin/catcheck bin/catmake share/man/man1/catbrowse.1.gz \
+            share/man/man1/catcheck.1.gz share/man/man1/catmake.1.gz share/man/man5/katalog.5.gz \
+            share/doc/catbrowse/README.md share/doc/catbrowse/changelog.gz \
+            share/doc/catbrowse/copyright share/doc/catbrowse/examples/katalog.txt \
+            share/doc/catbrowse/examples/source/handbook.md; do
     [ -e "$prefix/$file" ] || { echo "missing after install: $file"; exit 1; }
 done
 # The sample keeps its CR LF line ends through the install: as many CRs as LFs.
