@@ -5,7 +5,6 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <set>
 
@@ -23,21 +22,23 @@ constexpr int IncludeDepth = 8;  // includes inside included Markdown, this deep
 constexpr std::string_view IncludeStart = "{{#include ";
 constexpr std::string_view IncludeEnd = "}}";
 
-struct NodeFree {
-    void operator()(cmark_node* node) const { cmark_node_free(node); }
-};
-using Document = std::unique_ptr<cmark_node, NodeFree>;
+// Documents live in cmark's arena: a node is never freed on its own, and BuildOutline hands the
+// whole arena back when it is done (freeing a tree node by node costs as much as its parse).
+// A bare address reads the same as text and as a link, so the autolink extension would only
+// cost time.
+using Document = cmark_node*;
 
 Document Parse(std::string_view text) {
     cmark_gfm_core_extensions_ensure_registered();
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
-    for (const char* name : {"table", "strikethrough", "autolink"}) {
+    cmark_parser* parser =
+        cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, cmark_get_arena_mem_allocator());
+    for (const char* name : {"table", "strikethrough"}) {
         if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
             cmark_parser_attach_syntax_extension(parser, extension);
         }
     }
     cmark_parser_feed(parser, text.data(), text.size());
-    Document document(cmark_parser_finish(parser));
+    Document document = cmark_parser_finish(parser);
     cmark_parser_free(parser);
     return document;
 }
@@ -282,7 +283,7 @@ void RenderInclude(Build& build, const SourceFile& from, int line, const std::st
         return;
     }
     const Document document = Parse(included.text);
-    RenderBlocks(build, included, TopBlocks(document.get()), lines, depth + 1);
+    RenderBlocks(build, included, TopBlocks(document), lines, depth + 1);
 }
 
 // The text of source lines first to last, laid out as the Markdown it is: the part of a
@@ -295,7 +296,7 @@ void RenderLines(const SourceFile& file, int first, int last, Lines& lines, Rend
     }
     RenderNotes own;
     const Document document = Parse(text);
-    for (cmark_node* block : TopBlocks(document.get())) RenderBlock(block, lines, own);
+    for (cmark_node* block : TopBlocks(document)) RenderBlock(block, lines, own);
     if (own.guarded > 0 && notes.guarded == 0)
         notes.firstGuardLine = own.firstGuardLine + first - 1;
     notes.guarded += own.guarded;
@@ -454,7 +455,7 @@ void BuildOutline(const SourceFile& source, Outline& outline, Messages& messages
     Build build{source, messages, {}, {}, false, false};
     ReportReplacements(build, source);
     const Document document = Parse(source.text);
-    Shape(build, document.get());
+    Shape(build, document);
     CheckShape(build);
     bool said = false;
     for (std::size_t t = 0; t < build.tops.size(); ++t) {
@@ -462,6 +463,7 @@ void BuildOutline(const SourceFile& source, Outline& outline, Messages& messages
             MakeTop(build, build.tops[t], t + 1 == static_cast<std::size_t>(ThirdLevelTop)));
         CheckCapacity(build, outline.top, t, build.tops[t].heading, said);
     }
+    cmark_arena_reset();  // every document parsed for this outline, at once
 }
 
 }  // namespace catmake

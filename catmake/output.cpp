@@ -36,6 +36,12 @@ void AddLeaves(std::string& catalogue, std::vector<OutputFile>& files, const Ent
                int p2) {
     const std::string name = TopicName(p1, p2);
     OutputFile topic{name + ".txt", {}};
+    std::size_t size = 2;
+    for (const Entry& leaf : menu.items) {
+        size += 5;
+        for (const std::string& line : leaf.lines) size += line.size() + LineEnd.size();
+    }
+    topic.bytes.reserve(size);
     AddLine(catalogue, Key(p1, p2));
     for (std::size_t n = 1; n <= menu.items.size(); ++n) {
         const Entry& leaf = menu.items[n - 1];
