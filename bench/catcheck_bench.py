@@ -35,7 +35,6 @@ temporary directory is removed at the end. The table goes to standard output (an
 
 import argparse
 import os
-import platform as host
 import re
 import resource
 import shutil
@@ -44,6 +43,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from bench_host import machine_line, program_version
 
 TOP_ITEMS = 99
 LIST_ITEMS = 99
@@ -257,26 +258,8 @@ def build_table(names, lines, size, times, rss, source, floor):
     return "\n".join(out)
 
 
-def machine_line():
-    model = "?"
-    try:
-        with open("/proc/cpuinfo") as info:
-            for line in info:
-                if line.startswith("model name"):
-                    model = line.split(":", 1)[1].strip()
-                    break
-    except OSError:
-        pass
-    return f"nproc {len(os.sched_getaffinity(0))}, {host.machine()}, {model}"
 
 
-def program_version(argv):
-    try:
-        result = subprocess.run(argv, capture_output=True, text=True, timeout=5)
-    except (OSError, subprocess.TimeoutExpired):
-        return "?"
-    text = (result.stdout or result.stderr).strip().splitlines()
-    return text[0] if text else "?"
 
 
 def main():

@@ -55,7 +55,6 @@ table goes to standard output (and to --output), progress to standard error.
 import argparse
 import gzip
 import os
-import platform as host
 import re
 import select
 import shutil
@@ -65,6 +64,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from bench_host import machine_line, program_version
 
 DOC_ROOT = "/usr/share/doc"
 TARGET_BYTES = 15_000_000
@@ -613,26 +614,8 @@ def build_table(corpus, programs, floor):
     return "\n".join(out)
 
 
-def machine_line():
-    model = "?"
-    try:
-        with open("/proc/cpuinfo") as info:
-            for line in info:
-                if line.startswith("model name"):
-                    model = line.split(":", 1)[1].strip()
-                    break
-    except OSError:
-        pass
-    return f"nproc {len(os.sched_getaffinity(0))}, {host.machine()}, {model}"
 
 
-def program_version(argv):
-    try:
-        result = subprocess.run(argv, capture_output=True, text=True, timeout=5)
-    except (OSError, subprocess.TimeoutExpired):
-        return "?"
-    text = (result.stdout or result.stderr).strip().splitlines()
-    return text[0] if text else "?"
 
 
 # ---------------------------------------------------------------------------------------------

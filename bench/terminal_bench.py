@@ -40,7 +40,6 @@ ended by its pid; nothing else is ever signalled.
 
 import argparse
 import os
-import platform as host
 import shutil
 import signal
 import statistics
@@ -49,6 +48,7 @@ import sys
 import tempfile
 import time
 
+from bench_host import machine_line
 from pty_session import ANSWER_TIMEOUT, QUIET, Session, end_all_children, on_signal
 from vt_screen import HEIGHT, glyph_count
 
@@ -381,17 +381,6 @@ def build_table(results, programs, runs):
     return "\n".join(lines)
 
 
-def machine_line():
-    model = "?"
-    try:
-        with open("/proc/cpuinfo") as info:
-            for line in info:
-                if line.startswith("model name"):
-                    model = line.split(":", 1)[1].strip()
-                    break
-    except OSError:
-        pass
-    return f"nproc {len(os.sched_getaffinity(0))}, {host.machine()}, {model}"
 
 
 def main():
