@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <numeric>
 
 #include "app/walk.h"
 #include "catalogue/menu_list.h"
@@ -36,10 +37,12 @@ void AddLeaves(std::string& catalogue, std::vector<OutputFile>& files, const Ent
                int p2) {
     const std::string name = TopicName(p1, p2);
     OutputFile topic{name + ".txt", {}};
-    std::size_t size = 2;
+    const auto bytesOf = [](std::size_t sum, const std::string& line) {
+        return sum + line.size() + LineEnd.size();
+    };
+    std::size_t size = 3;  // the closing "="
     for (const Entry& leaf : menu.items) {
-        size += 5;
-        for (const std::string& line : leaf.lines) size += line.size() + LineEnd.size();
+        size = std::accumulate(leaf.lines.begin(), leaf.lines.end(), size + 5, bytesOf);
     }
     topic.bytes.reserve(size);
     AddLine(catalogue, Key(p1, p2));
