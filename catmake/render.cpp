@@ -496,7 +496,27 @@ void LayOutTable(cmark_node* node, std::size_t width, Lines& out) {
     }
 }
 
+// Blocks nest as deep as a source likes (cmark keeps 20,000 quotes one in the other); past this
+// depth a block's text is laid out as one paragraph, so that the layout's own depth, and the
+// stack with it, stays bounded.
+constexpr int MaxNesting = 64;
+int nesting = 0;
+
+struct NestingLevel {
+    NestingLevel() { ++nesting; }
+    ~NestingLevel() { --nesting; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+};
+
 void LayOut(cmark_node* block, std::size_t width, Lines& out) {
+    if (nesting >= MaxNesting) {
+        std::string text;
+        Gather(block, Inlines::Shown, text);
+        FillShown(text, width, out);
+        return;
+    }
+    const NestingLevel level;
     switch (cmark_node_get_type(block)) {
         case CMARK_NODE_PARAGRAPH:
             LayOutParagraph(block, width, out);

@@ -25,8 +25,8 @@ using testsupport::Times;
 namespace catmake {
 namespace {
 
-// Parses as catmake does, with the table, strikethrough and autolink extensions, and lays out
-// every top-level block.
+// Parses with the table and strikethrough extensions, as catmake does, and the autolink one,
+// whose links the layout shows by their address once; lays out every top-level block.
 Lines Render(std::string_view markdown, RenderNotes& notes) {
     cmark_gfm_core_extensions_ensure_registered();
     cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
@@ -454,6 +454,19 @@ TEST(RenderProperty, RandomDocumentsKeepEveryWordWithinTheWidth) {
                 << word << " lost from\n"
                 << Shown(lines);
         }
+    }
+}
+
+// Quotes and lists nest as deep as a source likes: the layout's own depth stays bounded (a
+// deep enough nest once overflowed the stack), and the text is still there, within the width.
+TEST(RenderNesting, ADeepNestKeepsItsTextWithinTheWidth) {
+    for (const std::string& markdown :
+         {std::string(20000, '>') + " deep", Times("> - ", 5000) + "deep"}) {
+        RenderNotes notes;
+        const Lines lines = Render(markdown, notes);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("deep"), std::string::npos) << lines.back();
+        for (const std::string& line : lines) EXPECT_LE(line.size(), 70u);
     }
 }
 
