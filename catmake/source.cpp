@@ -29,7 +29,8 @@ std::string SystemPhrase(int error) {
 }
 
 bool ReadPlain(const std::string& path, std::string& bytes, std::string& failure) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Opened without waiting: a pipe with no writer would hold the open for ever.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat info;
     if (fd < 0 || fstat(fd, &info) != 0) {
         failure = SystemPhrase(errno);
@@ -41,6 +42,7 @@ bool ReadPlain(const std::string& path, std::string& bytes, std::string& failure
         failure = S_ISDIR(info.st_mode) ? "is a directory" : "is no regular file";
         return false;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     char block[64 * 1024];
     for (;;) {
         const ssize_t count = read(fd, block, sizeof block);

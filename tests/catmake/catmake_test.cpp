@@ -4,6 +4,7 @@
 #include "catmake/catmake.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -510,6 +511,11 @@ TEST_F(Catmake, TakesAnIncludeLineAloneOnItsLine) {
     WriteFile("missing.txt", "found\n");
     outcome = Make({"a.md"});
     EXPECT_EQ(outcome.code, 1);
+    // A pipe with no writer is named for what it is, never waited on.
+    ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+    WriteFile("p.md", "# T\n## A\n{{#include pipe.txt}}\n");
+    EXPECT_EQ(LinesOf(Make({"-o", "p", "p.md"}).err).front(),
+              "p.md:3:1: error: the included file \"pipe.txt\" is no regular file");
     EXPECT_EQ(Slurp("t01.txt"),
               DosLines({"=1=", "Some text.", "", "included", "", "more text", "=2=", "\xF9 item",
                         "", "  {{#include x.txt}}", "=3=", "found", "="}));
