@@ -258,10 +258,6 @@ def build_table(names, lines, size, times, rss, source, floor):
     return "\n".join(out)
 
 
-
-
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--binary",

@@ -614,10 +614,6 @@ def build_table(corpus, programs, floor):
     return "\n".join(out)
 
 
-
-
-
-
 # ---------------------------------------------------------------------------------------------
 
 def parse_arguments():

@@ -381,8 +381,6 @@ def build_table(results, programs, runs):
     return "\n".join(lines)
 
 
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--binary", default=os.path.join(REPO_ROOT, "build", "app", "catbrowse"),

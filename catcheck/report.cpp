@@ -19,13 +19,6 @@ int FileOrder(Report& report, std::string_view file) {
     return static_cast<int>(report.files.size()) - 1;
 }
 
-int CountOf(const Report& report, Severity severity) {
-    const auto listed =
-        std::count_if(report.findings.begin(), report.findings.end(),
-                      [severity](const Finding& finding) { return finding.severity == severity; });
-    return static_cast<int>(listed) + report.unlisted[static_cast<int>(severity)];
-}
-
 // A control byte would steer the terminal or the editor that shows the output.
 bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
@@ -75,6 +68,11 @@ void NameFile(Report& report, std::string_view file) { FileOrder(report, file); 
 
 void AddFinding(Report& report, std::string_view file, int line, Severity severity,
                 std::string message) {
+    AddFinding(report, file, line, 0, severity, std::move(message));
+}
+
+void AddFinding(Report& report, std::string_view file, int line, int column, Severity severity,
+                std::string message) {
     if (report.findings.size() >= static_cast<std::size_t>(FindingCapacity)) {
         CountUp(report.unlisted[static_cast<int>(severity)]);
         return;
@@ -82,6 +80,7 @@ void AddFinding(Report& report, std::string_view file, int line, Severity severi
     Finding finding;
     finding.fileOrder = FileOrder(report, file);
     finding.line = line;
+    finding.column = column;
     finding.sequence = static_cast<int>(report.findings.size());
     finding.severity = severity;
     finding.message = std::move(message);
@@ -90,8 +89,8 @@ void AddFinding(Report& report, std::string_view file, int line, Severity severi
 
 void MergeFindings(Report& into, const Report& from) {
     for (const Finding& finding : from.findings) {
-        AddFinding(into, from.files[finding.fileOrder], finding.line, finding.severity,
-                   finding.message);
+        AddFinding(into, from.files[finding.fileOrder], finding.line, finding.column,
+                   finding.severity, finding.message);
     }
     for (int severity = 0; severity < 3; ++severity) {
         const long long sum =
@@ -101,33 +100,50 @@ void MergeFindings(Report& into, const Report& from) {
     }
 }
 
-void PrintReport(const Report& report, std::ostream& out) {
+int Count(const Report& report, Severity severity) {
+    const auto listed =
+        std::count_if(report.findings.begin(), report.findings.end(),
+                      [severity](const Finding& finding) { return finding.severity == severity; });
+    return static_cast<int>(listed) + report.unlisted[static_cast<int>(severity)];
+}
+
+std::string CountsPhrase(const Report& report) {
+    return Counted(Count(report, Severity::Error), "error") + ", " +
+           Counted(Count(report, Severity::Warning), "warning") + ", " +
+           Counted(Count(report, Severity::Note), "note");
+}
+
+void PrintFindings(const Report& report, std::string_view program, std::ostream& out) {
     std::vector<const Finding*> sorted;
     std::transform(report.findings.begin(), report.findings.end(), std::back_inserter(sorted),
                    [](const Finding& finding) { return &finding; });
     std::sort(sorted.begin(), sorted.end(), [](const Finding* a, const Finding* b) {
         if (a->fileOrder != b->fileOrder) return a->fileOrder < b->fileOrder;
         if (a->line != b->line) return a->line < b->line;
+        if (a->column != b->column) return a->column < b->column;
         return a->sequence < b->sequence;
     });
     for (const Finding* finding : sorted) {
-        out << Printable(report.files[finding->fileOrder]) << ':' << finding->line << ": "
-            << SeverityNames[static_cast<int>(finding->severity)] << ": "
+        out << Printable(report.files[finding->fileOrder]) << ':' << finding->line << ':';
+        if (finding->column > 0) out << finding->column << ':';
+        out << ' ' << SeverityNames[static_cast<int>(finding->severity)] << ": "
             << Printable(finding->message) << '\n';
     }
     const int unlisted = report.unlisted[0] + report.unlisted[1] + report.unlisted[2];
     if (unlisted > 0) {
-        out << "catcheck: " << Counted(unlisted, "more finding")
+        out << program << ": " << Counted(unlisted, "more finding")
             << " not listed; fix those above and check again\n";
     }
-    out << "catcheck: " << Counted(CountOf(report, Severity::Error), "error") << ", "
-        << Counted(CountOf(report, Severity::Warning), "warning") << ", "
-        << Counted(CountOf(report, Severity::Note), "note") << " in "
-        << Counted(report.filesRead, "file") << '\n';
+}
+
+void PrintReport(const Report& report, std::ostream& out) {
+    PrintFindings(report, "catcheck", out);
+    out << "catcheck: " << CountsPhrase(report) << " in " << Counted(report.filesRead, "file")
+        << '\n';
 }
 
 bool FoundProblems(const Report& report) {
-    return CountOf(report, Severity::Error) + CountOf(report, Severity::Warning) > 0;
+    return Count(report, Severity::Error) + Count(report, Severity::Warning) > 0;
 }
 
 // Controls as escapes; every other byte as its glyph.

@@ -18,7 +18,8 @@ enum class Severity { Error, Warning, Note };
 struct Finding {
     int fileOrder = 0;  // index into Report::files
     int line = 0;
-    int sequence = 0;  // keeps findings on one line in the order they were made
+    int column = 0;    // 0: the finding is of a whole line
+    int sequence = 0;  // keeps findings at one place in the order they were made
     Severity severity = Severity::Note;
     std::string message;
 };
@@ -58,9 +59,19 @@ inline void CountUp(int& n) {
 void NameFile(Report& report, std::string_view file);
 void AddFinding(Report& report, std::string_view file, int line, Severity severity,
                 std::string message);
+// A finding of a place in a line: "FILE:LINE:COL: ...", as catmake's messages are.
+void AddFinding(Report& report, std::string_view file, int line, int column, Severity severity,
+                std::string message);
+// The findings of a severity, those counted past the capacity too.
+int Count(const Report& report, Severity severity);
+// "1 error, 2 warnings, 0 notes".
+std::string CountsPhrase(const Report& report);
+// The findings by file, line and column, then a line "program: N more findings not listed"
+// when some were only counted.
+void PrintFindings(const Report& report, std::string_view program, std::ostream& out);
 // Adds every finding of from, counted ones too.
 void MergeFindings(Report& into, const Report& from);
-// The findings by file and line, then the summary line.
+// catcheck's report: the findings, then the summary line.
 void PrintReport(const Report& report, std::ostream& out);
 // An error or a warning: the exit code says so. Notes alone are no reason to fail a build.
 bool FoundProblems(const Report& report);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "catcheck/report.h"
-#include "catmake/messages.h"
 #include "catmake/outline.h"
 #include "catmake/output.h"
 #include "catmake/source.h"
@@ -101,14 +100,15 @@ int RunCatmake(int argc, char** argv, std::ostream& out, std::ostream& err) {
     Messages messages;
     Outline outline;
     BuildOutline(source, outline, messages);
-    const bool written = messages.Count(Severity::Error) == 0 &&
+    const bool written = Count(messages, Severity::Error) == 0 &&
                          WriteFiles(arguments.directory, CatalogueFiles(outline), failure);
-    PrintMessages(messages, err);
+    catcheck::PrintFindings(messages, "catmake", err);
+    err << "catmake: " << catcheck::CountsPhrase(messages) << '\n';
     if (!written && !failure.empty()) {
         err << "catmake: nothing written: " << catcheck::Printable(failure) << '\n';
     }
     if (!written) return 2;
-    return messages.Count(Severity::Warning) > 0 ? 1 : 0;
+    return Count(messages, Severity::Warning) > 0 ? 1 : 0;
 }
 
 }  // namespace catmake

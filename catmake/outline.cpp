@@ -11,6 +11,7 @@
 #include "app/walk.h"
 #include "catalogue/menu_list.h"
 #include "catalogue/topic.h"
+#include "catcheck/context.h"
 #include "catcheck/report.h"
 #include "catmake/cp437.h"
 
@@ -43,18 +44,14 @@ Document Parse(std::string_view text) {
     return document;
 }
 
-bool IsBlankText(std::string_view text) {
-    return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
-// "U+2014".
-std::string CodePointName(char32_t c) {
+// value in hexadecimal digits, at least `least` of them: "2014", "E9".
+std::string Hexadecimal(std::uint32_t value, std::size_t least) {
     constexpr std::string_view Digits = "0123456789ABCDEF";
     std::string digits;
-    for (auto value = static_cast<std::uint32_t>(c); value != 0 || digits.size() < 4; value >>= 4) {
+    for (; value != 0 || digits.size() < least; value >>= 4) {
         digits.insert(digits.begin(), Digits[value & 0xF]);
     }
-    return "U+" + digits;
+    return digits;
 }
 
 // The character as UTF-8, to name it in a message.
@@ -108,7 +105,8 @@ struct Build {
 };
 
 void Say(Build& build, cmark_node* node, Severity severity, std::string text) {
-    build.messages.Add(build.source.path, LineOf(node), ColumnOf(node), severity, std::move(text));
+    AddFinding(build.messages, build.source.path, LineOf(node), ColumnOf(node), severity,
+               std::move(text));
 }
 
 // A block that is no heading of the menus: it belongs to the leaf above it, if there is one.
@@ -176,8 +174,8 @@ void Shape(Build& build, cmark_node* document) {
 // Menus that would be empty: catbrowse would show them as blank windows.
 void CheckShape(Build& build) {
     if (build.tops.empty()) {
-        build.messages.Add(build.source.path, 1, 1, Severity::Error,
-                           "no level-1 heading: a catalogue needs at least one top item");
+        AddFinding(build.messages, build.source.path, 1, 1, Severity::Error,
+                   "no level-1 heading: a catalogue needs at least one top item");
     }
     for (std::size_t t = 0; t < build.tops.size(); ++t) {
         const Top& top = build.tops[t];
@@ -201,13 +199,13 @@ void ReportReplacements(Build& build, const SourceFile& file) {
     for (const Replacement& replacement : FindReplacements(file.text)) {
         std::string text;
         if (replacement.malformed) {
-            constexpr std::string_view Digits = "0123456789ABCDEF";
-            const auto byte = static_cast<unsigned>(replacement.character) & 0xFF;
-            text = std::string("byte ") + Digits[byte >> 4] + Digits[byte & 0xF] +
+            const auto byte = static_cast<std::uint32_t>(replacement.character) & 0xFF;
+            text = "byte " + Hexadecimal(byte, 2) +
                    "h is no UTF-8 (is the file in another encoding, such as Latin-1?): ";
         } else {
-            text = "the character " + EncodeUtf8(replacement.character) + " (" +
-                   CodePointName(replacement.character) + ") is not in code page 437: ";
+            text = "the character " + EncodeUtf8(replacement.character) + " (" + "U+" +
+                   Hexadecimal(static_cast<std::uint32_t>(replacement.character), 4) +
+                   ") is not in code page 437: ";
         }
         if (replacement.written.empty()) {
             text += "left out";
@@ -218,8 +216,8 @@ void ReportReplacements(Build& build, const SourceFile& file) {
         if (replacement.count > 1) {
             text += ", here and " + catcheck::Counted(replacement.count - 1, "more time");
         }
-        build.messages.Add(file.path, replacement.line, replacement.column, Severity::Warning,
-                           std::move(text));
+        AddFinding(build.messages, file.path, replacement.line, replacement.column,
+                   Severity::Warning, std::move(text));
     }
 }
 
@@ -248,11 +246,11 @@ void RenderBlocks(Build& build, const SourceFile& file, const std::vector<cmark_
 
 void SayGuards(Build& build, const std::string& file, const RenderNotes& notes) {
     if (notes.guarded == 0) return;
-    build.messages.Add(file, notes.firstGuardLine, 1, Severity::Note,
-                       catcheck::Counted(notes.guarded, "line") +
-                           " beginning with \"=\" given a leading space, the first here: "
-                           "catbrowse takes a line that begins with \"=\" as the end of the "
-                           "section");
+    AddFinding(build.messages, file, notes.firstGuardLine, 1, Severity::Note,
+               catcheck::Counted(notes.guarded, "line") +
+                   " beginning with \"=\" given a leading space, the first here: "
+                   "catbrowse takes a line that begins with \"=\" as the end of the "
+                   "section");
 }
 
 std::vector<cmark_node*> TopBlocks(cmark_node* document) {
@@ -271,8 +269,8 @@ void RenderInclude(Build& build, const SourceFile& from, int line, const std::st
     const std::string full = JoinPath(FolderOf(from.path), path);
     if (depth >= IncludeDepth) failure = "is included too deep (is it including itself?)";
     if (!failure.empty() || !ReadSource(full, included, failure)) {
-        build.messages.Add(from.path, line, 1, Severity::Error,
-                           "the included file " + catcheck::QuotedRaw(full) + " " + failure);
+        AddFinding(build.messages, from.path, line, 1, Severity::Error,
+                   "the included file " + catcheck::QuotedRaw(full) + " " + failure);
         return;
     }
     ReportReplacements(build, included);
@@ -329,9 +327,9 @@ void RenderBlocks(Build& build, const SourceFile& file, const std::vector<cmark_
             continue;
         }
         if (!paragraph && !code && HoldsIncludeLine(block, file)) {
-            build.messages.Add(file.path, LineOf(block), ColumnOf(block), Severity::Warning,
-                               "an include line inside a list, a quote or a table is shown as "
-                               "text: give it a line of its own in the leaf's text");
+            AddFinding(build.messages, file.path, LineOf(block), ColumnOf(block), Severity::Warning,
+                       "an include line inside a list, a quote or a table is shown as "
+                       "text: give it a line of its own in the leaf's text");
         }
         RenderBlock(block, lines, notes);
     }
@@ -369,7 +367,7 @@ std::string ItemText(Build& build, cmark_node* heading, std::size_t room) {
             "the heading holds \"#\", which ends an item's text in the catalogue: write it "
             "otherwise");
     }
-    if (IsBlankText(text)) {
+    if (catcheck::IsBlank(text)) {
         Say(build, heading, Severity::Error, "the heading has no text: its item would be blank");
     }
     if (text.starts_with('=')) {

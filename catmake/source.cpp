@@ -7,33 +7,20 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "catcheck/file_scan.h"
 
 namespace catmake {
 
 namespace {
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-std::string SystemPhrase(int error) {
-    switch (error) {
-        case ENOENT:
-            return "does not exist";
-        case EISDIR:
-            return "is a directory";
-        case EACCES:
-        case EPERM:
-            return "cannot be read (permission denied)";
-        default:
-            return std::string("cannot be read (") + std::strerror(error) + ")";
-    }
-}
-
 bool ReadPlain(const std::string& path, std::string& bytes, std::string& failure) {
     // Opened without waiting: a pipe with no writer would hold the open for ever.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat info;
     if (fd < 0 || fstat(fd, &info) != 0) {
-        failure = SystemPhrase(errno);
+        failure = catcheck::FailurePhrase(errno);
         if (fd >= 0) close(fd);
         return false;
     }
@@ -48,7 +35,7 @@ bool ReadPlain(const std::string& path, std::string& bytes, std::string& failure
         const ssize_t count = read(fd, block, sizeof block);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) {
-            if (count < 0) failure = SystemPhrase(errno);
+            if (count < 0) failure = catcheck::FailurePhrase(errno);
             close(fd);
             return count == 0;
         }
