@@ -1,12 +1,13 @@
 """bench/bench_host.py: what the benchmarks say of the machine and of the programs they time,
 for the line above each table.
 
-    from bench_host import machine_line, program_version
+    from bench_host import emit, machine_line, program_version
 """
 
 import os
 import platform
 import subprocess
+import sys
 
 
 def machine_line():
@@ -31,3 +32,12 @@ def program_version(argv):
         return "?"
     text = (result.stdout or result.stderr).strip().splitlines()
     return text[0].replace("Version: ", "") if text else "?"
+
+
+def emit(lines, output=None):
+    """The report's lines to standard output, and to the file output too when it is given."""
+    text = "\n".join(lines).rstrip() + "\n"
+    sys.stdout.write(text)
+    if output:
+        with open(output, "w") as handle:
+            handle.write(text)

@@ -44,7 +44,7 @@ import sys
 import tempfile
 import time
 
-from bench_host import machine_line, program_version
+from bench_host import emit, machine_line, program_version
 
 TOP_ITEMS = 99
 LIST_ITEMS = 99
@@ -294,11 +294,7 @@ def main():
     if notes:
         out.append(f"- catcheck found {notes} notes and nothing else (the {LIST_ITEMS - 1} "
                    f"one-leaf menus under top item {THIRD_LEVEL_TOP} show a section 1 again)")
-    text = "\n".join(out).rstrip() + "\n"
-    sys.stdout.write(text)
-    if args.output:
-        with open(args.output, "w") as handle:
-            handle.write(text)
+    emit(out, args.output)
 
 
 if __name__ == "__main__":

@@ -65,7 +65,7 @@ import sys
 import tempfile
 import time
 
-from bench_host import machine_line, program_version
+from bench_host import emit, machine_line, program_version
 
 DOC_ROOT = "/usr/share/doc"
 TARGET_BYTES = 15_000_000
@@ -694,11 +694,7 @@ def main():
     out = [f"catmake benchmark, {time.strftime('%Y-%m-%d')}, {machine_line()}",
            f"{args.runs} runs, taking turns, after one untimed run of each; page cache warm",
            *versions, "", build_table(corpus, programs, floor), "", *notes]
-    text = "\n".join(out).rstrip() + "\n"
-    sys.stdout.write(text)
-    if args.output:
-        with open(args.output, "w") as handle:
-            handle.write(text)
+    emit(out, args.output)
 
 
 if __name__ == "__main__":

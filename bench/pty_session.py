@@ -6,7 +6,13 @@ and starts its clock at the exec itself. It writes keys, reads the answers in bu
 ends once QUIET seconds pass without a byte; its times are those of its first and last bytes,
 from time.monotonic()), feeds every byte to a vt_screen.Screen, follows DECCKM to send arrows
 as the program asked, and gives the memory figures: VmHWM from /proc/PID/status while the
-program runs, ru_maxrss from os.wait4 once it has exited.
+program runs, ru_maxrss from os.wait4 once it has exited. Like a real terminal it answers the
+program's status and cursor requests (CSI 5n, CSI 6n) the moment it takes them.
+
+The output is read as fast as it comes (burst, send), or at a serial line's speed
+(take_at_line_speed): B baud carry B/10 bytes a second, so every few milliseconds the reader
+takes at most what the line could have carried since the last read, and the rest waits in the
+kernel's queue as it would in a serial port's buffer. Keys are never held back.
 
 Every child is started here and ended by its pid (TERM, then KILL), at exit and on a signal
 too; nothing else is ever signalled. Standard library only.
@@ -28,6 +34,7 @@ from vt_screen import HEIGHT, WIDTH, Screen
 
 QUIET = 0.100  # seconds of silence that end a burst of output
 ANSWER_TIMEOUT = 5.0  # a key that gets no answer in this long is recorded as unanswered
+LINE_STEP = 0.005  # a slow line is read about this often while it carries bytes
 
 
 # ---------------------------------------------------------------------------------------------
@@ -71,6 +78,25 @@ def on_signal(signum, _frame):
     sys.exit(128 + signum)
 
 
+class LineRun:
+    """What take_at_line_speed saw: the bytes taken, when each key was written and when the
+    last byte was taken (time.monotonic()), whether the output went quiet before the limit,
+    and how many status requests were answered meanwhile."""
+
+    def __init__(self):
+        self.data = bytearray()
+        self.key_times = []
+        self.last_byte = None
+        self.drained = False
+        self.answers = 0
+
+    def drawing_after_last_key(self):
+        """Seconds from the last key's write to the last byte taken; 0 if nothing came after."""
+        if not self.key_times or self.last_byte is None:
+            return 0.0
+        return max(0.0, self.last_byte - self.key_times[-1])
+
+
 class Session:
     """One program on a fresh 80x25 pty: keys in, timed bursts of output back."""
 
@@ -110,6 +136,7 @@ class Session:
         self.status = None
         self.keypad_ss3 = False  # DECCKM as the program last set it: arrows as ESC O x
         self.screen = Screen()
+        self.answers = 0  # status requests answered
 
     def _take(self, data):
         self.screen.feed(data)
@@ -117,6 +144,10 @@ class Session:
         on, off = data.rfind(b"\x1b[?1h"), data.rfind(b"\x1b[?1l")
         if on != off:
             self.keypad_ss3 = on > off
+        answers = self.screen.take_answers()
+        if answers:
+            self.answers += answers.count(b"\x1b[0n")
+            os.write(self.master, answers)
 
     def _read_ready(self, timeout):
         """Bytes that arrive within timeout seconds, with the time they were read; b"" if none."""
@@ -137,6 +168,65 @@ class Session:
             return b"", None
         self._take(data)
         return data, now
+
+    def _read_at_most(self, count):
+        """Up to count bytes that are there now, without waiting; b"" if none."""
+        if self.eof or not select.select([self.master], [], [], 0)[0]:
+            return b""
+        try:
+            data = os.read(self.master, count)
+        except OSError as error:
+            if error.errno != errno.EIO:
+                raise
+            data = b""
+        if not data:
+            self.eof = True
+        return data
+
+    def take_at_line_speed(self, baud, keys=(), every=0.0, quiet=1.0, limit=300.0):
+        """Takes the output as a serial line of baud bits a second carries it, 10 bits a byte,
+        while it writes keys, the first at once and one every `every` seconds after it. Ends
+        once the queue has run dry and no byte has come for quiet seconds since the last key
+        was written, at the end of the output, or after limit seconds."""
+        rate = baud / 10
+        step = max(1, int(rate * LINE_STEP))  # bytes a read waits for while the line is busy
+        run = LineRun()
+        answered = self.answers
+        start = time.monotonic()
+        # While the queue holds bytes, the moment the line finished those taken so far; None
+        # while it is empty, and the line idles until the program writes again.
+        line = None
+        while not self.eof:
+            now = time.monotonic()
+            while len(run.key_times) < len(keys) and now >= start + len(run.key_times) * every:
+                os.write(self.master, keys[len(run.key_times)])
+                run.key_times.append(time.monotonic())
+            next_key = (start + len(run.key_times) * every if len(run.key_times) < len(keys)
+                        else float("inf"))
+            settled = max([start, *run.key_times[-1:], *([run.last_byte] if run.data else [])])
+            if line is None and next_key == float("inf") and now - settled >= quiet:
+                run.drained = True
+                break
+            if now - start >= limit:
+                break
+            if line is None:
+                wait = min(next_key, settled + quiet, start + limit) - now
+                if select.select([self.master], [], [], max(wait, 0))[0]:
+                    line = time.monotonic()  # the first bit goes out as the byte arrives
+                continue
+            due = line + step / rate
+            if now < due:
+                time.sleep(min(due, next_key) - now)
+                continue
+            budget = int((now - line) * rate)
+            data = self._read_at_most(budget)
+            line = line + len(data) / rate if len(data) == budget else None
+            if data:
+                run.last_byte = time.monotonic()
+                run.data += data
+                self._take(data)
+        run.answers = self.answers - answered
+        return run
 
     def burst(self, since, timeout=ANSWER_TIMEOUT):
         """Reads until QUIET seconds pass after the last byte. Gives (bytes, first, last) with

@@ -48,7 +48,7 @@ import sys
 import tempfile
 import time
 
-from bench_host import machine_line
+from bench_host import emit, machine_line
 from pty_session import ANSWER_TIMEOUT, QUIET, Session, end_all_children, on_signal
 from vt_screen import HEIGHT, glyph_count
 
@@ -91,16 +91,17 @@ def item_texts():
     return [f"{name} and their records, part {n:02d}" for n, name in enumerate(names, 1)]
 
 
-def text_lines():
-    """600 lines of exactly 70 characters of varied words, the same on every run."""
-    state = 12345
+def text_lines(count=TEXT_LINES, width=TEXT_WIDTH, seed=12345):
+    """count lines (600) of exactly width characters (70) of varied words, numbered, the same
+    on every run of a seed."""
+    state = seed
     lines = []
-    for number in range(1, TEXT_LINES + 1):
+    for number in range(1, count + 1):
         words = [f"{number:03d}"]
-        while len(" ".join(words)) < TEXT_WIDTH:
+        while len(" ".join(words)) < width:
             state = (state * 1103515245 + 12345) % 2**31
             words.append(TOPIC_WORDS[state % len(TOPIC_WORDS)])
-        line = " ".join(words)[:TEXT_WIDTH]
+        line = " ".join(words)[:width]
         lines.append(line[:-1] + "." if line.endswith(" ") else line)
     return lines
 
@@ -450,11 +451,7 @@ def main():
     for program in programs:
         for note in results[program].notes:
             out.append(f"- {program}: {note}")
-    text = "\n".join(out).rstrip() + "\n"
-    sys.stdout.write(text)
-    if args.output:
-        with open(args.output, "w") as handle:
-            handle.write(text)
+    emit(out, args.output)
 
 
 if __name__ == "__main__":

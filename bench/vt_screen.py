@@ -7,6 +7,10 @@ what a program drew, so that the benchmark can count the cells an update changed
 sent to change them, and check where a session went (the menu scrolled, the viewer opened on
 the text, Esc brought the menu back). Checked against tmux on the benchmarked programs.
 
+It also answers as xterm does when asked: the status report CSI 5n with CSI 0n, the cursor
+report CSI 6n with CSI row;col R, both queued in `answers` at the point of the stream where the
+request stood, for whoever holds the pty to write back.
+
 Standard library only; nothing here reads or writes a terminal.
 """
 
@@ -40,6 +44,7 @@ class Screen:
         self.params = ""
         self.utf8 = bytearray()
         self.glyphs = 0  # printable characters received, REP repeats included
+        self.answers = bytearray()  # what the terminal sends back, not yet taken
 
     @staticmethod
     def _blank_row(pen):
@@ -180,9 +185,9 @@ class Screen:
         elif c == "8":
             self.row, self.col, self.pen = self.saved
         elif c == "c":
-            glyphs = self.glyphs
+            glyphs, answers = self.glyphs, self.answers
             self.__init__()
-            self.glyphs = glyphs
+            self.glyphs, self.answers = glyphs, answers
 
     def _sgr(self, params):
         fields = [int(p) if p.isdigit() else 0 for p in params.replace(":", ";").split(";")]
@@ -212,12 +217,24 @@ class Screen:
             i += 1
         self.pen = (fg, bg, bits)
 
+    def take_answers(self):
+        """The answers to the requests fed so far, once: the bytes to write to the program."""
+        answers = bytes(self.answers)
+        self.answers.clear()
+        return answers
+
     def _csi(self, params, final):
         private = params[:1] in ("?", ">", "=")
         fields = [int(p) if p.isdigit() else 0 for p in params.lstrip("?>=").split(";")]
         n = fields[0] or 1
         if final == "m" and not private:
             self._sgr(params)
+            return
+        if final == "n" and not private:  # draws nothing, moves nothing
+            if fields[0] == 5:
+                self.answers += b"\x1b[0n"
+            elif fields[0] == 6:
+                self.answers += b"\x1b[%d;%dR" % (self.row + 1, self.col + 1)
             return
         self.pending_wrap = False
         if private:
@@ -271,16 +288,20 @@ class Screen:
                 self._put(self.last_char)
         elif final == "r":
             top = fields[0] or 1
-            bottom = (fields[1] if len(fields) > 1 else 0) or HEIGHT
-            self.top, self.bottom = top - 1, bottom - 1
-            self.row = self.col = 0
+            bottom = min((fields[1] if len(fields) > 1 else 0) or HEIGHT, HEIGHT)
+            if top < bottom:  # xterm leaves the region as it was, and the cursor, otherwise
+                self.top, self.bottom = top - 1, bottom - 1
+                self.row = self.col = 0
         elif final == "S":
             self._scroll_up(n)
         elif final == "T":
             self._scroll_down(n)
         elif final in "LM" and self.top <= self.row <= self.bottom:
+            # The rows from the cursor's to the region's bottom move; the cursor goes to the
+            # first column, as on the VT100 and xterm. Outside the region nothing happens.
             saved_top = self.top
             self.top = self.row
+            self.col = 0
             if final == "L":
                 self._scroll_down(n)
             else:

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace platform {
@@ -34,5 +35,23 @@ inline constexpr std::array<std::string_view, 256> GlyphTable = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",  // F0h
 };
 // clang-format on
+
+// For each byte, the lowest byte with the same glyph: two bytes look the same on the terminal
+// when these are equal (00h and 20h are both blank).
+inline constexpr std::array<std::uint8_t, 256> GlyphClass = [] {
+    std::array<std::uint32_t, 256> packed{};  // a glyph's UTF-8 bytes in one number
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        for (const char c : GlyphTable[byte]) {
+            packed[byte] = packed[byte] << 8 | static_cast<unsigned char>(c);
+        }
+    }
+    std::array<std::uint8_t, 256> classes{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        std::size_t lowest = 0;
+        while (packed[lowest] != packed[byte]) ++lowest;
+        classes[byte] = static_cast<std::uint8_t>(lowest);
+    }
+    return classes;
+}();
 
 }  // namespace platform

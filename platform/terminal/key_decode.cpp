@@ -13,6 +13,7 @@
 //   CSI n$, CSI n^, CSI n@   Shift+, Ctrl+, Ctrl+Shift+ key n (rxvt)
 //   CSI Z                    Shift+Tab (xterm and most others)
 //   SS3 M, SS3 j-y           application keypad: Enter and * + , - . / 0-9 (xterm, PuTTY)
+//   CSI 0n, CSI 3n           the terminal's status, answering the terminal layer: no key
 // Swallowed whole: every other CSI and SS3 sequence (cursor position, device attribute and
 // mode reports, focus, SGR mouse, a stray paste end CSI 201~), the X10 mouse report CSI M and
 // three raw bytes, OSC, DCS, APC, PM and SOS strings, and bracketed pastes: CSI 200~, the
@@ -281,6 +282,12 @@ void DecodeCsiKey(const KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t fin
             return;
         }
         if (modifiers >= 0) AddKey(keys, name->key, name->modifiers | modifiers);
+        return;
+    }
+    // The answer to the terminal layer's status request: ready (0) or in trouble (3).
+    if (finalByte == 'n' && parameters.isPlain && parameters.count == 1 &&
+        (parameters.values[0] == 0 || parameters.values[0] == 3)) {
+        ++keys.answers;
         return;
     }
     if (finalByte == 'Z' && parameters.count == 0) {

@@ -45,9 +45,11 @@ struct KeyDecoder {
 
 // The bytes ReadKey gives for what was decoded: a character code (Esc 1Bh, Enter 0Dh), or 00h
 // and the scan code of a key without a character. No bytes: nothing yet, or all swallowed.
+// answers: the terminal's answers to a status request (CSI 5n) among them, which are no keys.
 struct DecodedKeys {
     int count = 0;
     std::array<std::uint8_t, 4> bytes{};
+    int answers = 0;
 };
 
 DecodedKeys FeedByte(KeyDecoder& decoder, std::uint8_t byte);

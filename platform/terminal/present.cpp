@@ -19,11 +19,14 @@
 //   CSI ?7l, ?7h      autowrap off at take-over (writing column 80 must not scroll the
 //                     terminal), on again at the end
 //   CSI ?2004h, ?2004l  bracketed paste on at take-over, off at the end
-//   CSI top;bottom r  scrolling region (DECSTBM) for one scroll step, and CSI r to end it
-//   CSI M             delete line: at the region's top margin, its rows move up one. Not LF
+//   CSI top;bottom r  scrolling region (DECSTBM) for one scroll, and CSI r to end it
+//   CSI n M           delete lines: at the region's top margin, its rows move up n. Not LF
 //                     at the bottom margin: tmux keeps the top line of any region that scrolls
 //                     up that way in its scrollback, and xterm does for a region at row 1.
-//   ESC M             reverse index: at the region's top margin, its rows move down one
+//   ESC M, CSI n L    reverse index, insert lines: at the region's top margin, its rows move
+//                     down one, or n
+//   CSI n X, CSI K    erase n cells from the cursor, or to the end of its row; the cursor
+//                     stays. Only blanks are erased, and only in colours the erase gives them.
 // The only other control is BEL, one for each bell the console rang. Everything else is the
 // UTF-8 of GlyphTable, where 00h-1Fh and 7Fh are pictures too: a file byte 1Bh or 0Ah arrives
 // as a glyph, never as a control.
@@ -40,19 +43,26 @@
 // gets from one cell to the next by the shortest of an absolute move, the relative moves, and
 // rewriting the cells between. Each way is first run dry, counting bytes; the cheapest is sent.
 //
-// Scrolling. When a band of rows moved up or down by one between updates (Down or Up in the
-// menu or the viewer), the terminal can move them for a few bytes instead of receiving every
-// changed cell again. The band is found from the screens alone, as the longest run of rows
-// where the new row y shows what the terminal shows on row y+1 (or y-1). DECSTBM moves whole
-// rows of the terminal, the full width, so rows are compared whole: the backdrop, the frame's
-// sides and the shadow move too, and where they are the same in every row of the band the
-// move leaves them as they were. Columns beyond 80 of a wider terminal are blank in every row
-// since the erase of the last repaint, so they move harmlessly too; a narrower terminal has
-// only the part we know. The row that scrolls in is blank. Back-colour erase would fill it in
-// the background in force, but GNU screen does no such thing unless told to (defbce off), and
-// it would fill columns beyond 80 too: so the new row is filled in default colours where the
-// terminal may be wider, and is repainted cell by cell everywhere, whatever the fill. DECSTBM
-// and CSI r home the cursor on xterm and leave it on others: afterwards its place is unknown.
+// Erasing. Most terminals fill the cells an erase clears, and the rows a scroll brings in, with
+// the background in force (back-colour erase: xterm, VTE, kitty, alacritty, tmux, the Linux
+// console). GNU screen fills them with the default colours unless told otherwise (defbce), so
+// under TERM screen* only blanks in default colours are erased, and the rows that scroll in are
+// painted whole. A run of blanks that would cost more to write than to erase and step over is
+// erased: the trailing blanks of a line of text, the rest of a row.
+//
+// Scrolling. When a band of rows moved up or down between updates (Down or Up in the menu or
+// the viewer, or several of them sent as one), the terminal can move them for a few bytes
+// instead of receiving every changed cell again. The band is found from the screens alone, as
+// the longest run of rows where the new row y shows what the terminal shows on row y+k (or
+// y-k); k is 1, or a count by which whole rows moved unchanged. DECSTBM moves whole rows of
+// the terminal, the full width, so rows are compared whole: the backdrop, the frame's sides
+// and the shadow move too, and where they are the same in every row of the band the move
+// leaves them as they were. Columns beyond 80 of a wider terminal are blank in every row since
+// the erase of the last repaint, so they move harmlessly too, and the rows that enter are
+// filled in default colours there; a narrower terminal has only the part we know. Where the
+// erase takes the background in force, the rows that enter are filled in the colours of most
+// of their blanks, and only the cells that differ from the fill are painted. DECSTBM and CSI r
+// home the cursor on xterm and leave it on others: afterwards its place is unknown.
 // Rows move up by a line deleted at the region's top, never by an index at its bottom, and a
 // band that moves up never has row 1 as its top margin: a line that leaves through the top of
 // the screen goes into the scrollback of xterm, tmux, GNU screen and the rest. The region is
@@ -84,6 +94,7 @@ constexpr std::string_view EndRegionSequence = "\x1b[r";
 constexpr std::string_view IndexByte = "\n";  // raw mode: no CR is added on the way out
 constexpr std::string_view DeleteLineSequence = "\x1b[M";
 constexpr std::string_view ReverseIndexSequence = "\x1bM";
+constexpr std::string_view EraseRowEndSequence = "\x1b[K";
 
 // The PC numbers colours blue, green, red; SGR numbers them red, green, blue.
 constexpr std::array<int, 8> SgrColour = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -115,7 +126,8 @@ struct TerminalData {
     bool sizeKnown = false;  // a guessed size may exceed the real one: no region is safe then
     bool wider = false;      // columns beyond 80 exist, blank in default colours
     bool scrollingAllowed = true;
-    bool inRegion = false;  // a scrolling region of ours is set: moves down could stop at it
+    bool backColourErase = true;  // an erase fills in the background in force
+    bool inRegion = false;        // a scrolling region of ours is set: moves down could stop at it
     ColourRange colourRange = ColourRange::Indexed256;
     int foreground = Unknown;  // the colours in force
     int background = Unknown;
@@ -402,11 +414,69 @@ void PaintCell(Output& out, const ScreenCells& screen, int column, int row) {
     terminal.cells[index] = screen[index];
 }
 
+bool IsBlank(const Cell& cell) { return GlyphClass[cell.ch] == GlyphClass[' ']; }
+
+// The blanks of one look from (column, row) on, as far as an erase of them is worth it: to the
+// last of them that has to be sent (every one, with repaint). toRowEnd: they reach the row's
+// end, past which the terminal has no columns (a wider one's stay blank in default colours).
+struct BlankRun {
+    int length = 0;
+    bool toRowEnd = false;
+};
+
+BlankRun FindBlankRun(const ScreenCells& screen, int column, int row, bool repaint) {
+    const Cell& first = screen[CellIndex(column, row)];
+    if (!IsBlank(first) || (!terminal.backColourErase && !IsNormal(first.attr))) return {};
+    int last = column;
+    int end = column;
+    while (end < terminal.width) {
+        const int index = CellIndex(end + 1, row);
+        if (!IsBlank(screen[index]) || (screen[index].attr & 0x7F) != (first.attr & 0x7F)) break;
+        ++end;
+        if (repaint || !LookSame(screen[index], terminal.cells[index])) last = end;
+    }
+    return {last - column + 1, end == terminal.width && !terminal.wider};
+}
+
+// Erases the blanks from (column, row) when that costs less than writing them; a run that
+// stops short of the row's end is stepped over afterwards, which CSI n C does at worst. Gives
+// the cells it took care of, 0 when they are to be written.
+int EraseBlanks(Output& out, const ScreenCells& screen, int column, int row, bool repaint) {
+    const BlankRun run = FindBlankRun(screen, column, row, repaint);
+    const bool toRowEnd = run.toRowEnd && run.length > static_cast<int>(EraseRowEndSequence.size());
+    const std::size_t eraseBytes = 3 + DigitCount(run.length);
+    if (!toRowEnd && (run.length < 2 ||
+                      eraseBytes + StepBytes(run.length) >= static_cast<std::size_t>(run.length))) {
+        return 0;
+    }
+    const Cell cell = screen[CellIndex(column, row)];
+    ReachCell(out, screen, column, row);
+    PutColours(out, cell.attr);
+    const int covered = toRowEnd ? terminal.width - column + 1 : run.length;
+    if (toRowEnd) {
+        out.Put(EraseRowEndSequence);
+    } else {
+        PutStep(out, run.length, "X");
+    }
+    std::fill_n(terminal.cells.begin() + CellIndex(column, row), covered, Cell{' ', cell.attr});
+    return covered;
+}
+
+// Cell (column, row) and what an erase may take with it: gives the cells painted.
+int PaintFrom(Output& out, const ScreenCells& screen, int column, int row, bool repaint) {
+    const int erased = EraseBlanks(out, screen, column, row, repaint);
+    if (erased > 0) return erased;
+    PaintCell(out, screen, column, row);
+    return 1;
+}
+
 void PaintRow(Output& out, const ScreenCells& screen, int row, bool repaint) {
-    for (int column = 1; column <= terminal.width; ++column) {
+    for (int column = 1; column <= terminal.width;) {
         const int index = CellIndex(column, row);
         if (repaint || !LookSame(screen[index], terminal.cells[index])) {
-            PaintCell(out, screen, column, row);
+            column += PaintFrom(out, screen, column, row, repaint);
+        } else {
+            ++column;
         }
     }
 }
@@ -450,11 +520,13 @@ void PaintByColours(Output& out, const ScreenCells& screen) {
     if (looks.count == 0) return PaintByRows(out, screen);
     for (int k = 0; k < looks.count; ++k) {
         for (int row = 1; row <= terminal.height; ++row) {
-            for (int column = 1; column <= terminal.width; ++column) {
+            for (int column = 1; column <= terminal.width;) {
                 const int index = CellIndex(column, row);
                 if ((screen[index].attr & 0x7F) == looks.attrs[k] &&
                     !LookSame(screen[index], terminal.cells[index])) {
-                    PaintCell(out, screen, column, row);
+                    column += PaintFrom(out, screen, column, row, false);
+                } else {
+                    ++column;
                 }
             }
         }
@@ -492,6 +564,42 @@ void EraseTerminal(Output& out) {
 // ---------------------------------------------------------------------------------------------
 // Scrolling
 
+// The colours the rows that enter are filled with. known false: the terminal may fill them
+// otherwise, and every cell of them is painted.
+struct Fill {
+    std::uint8_t attr;
+    bool known;
+};
+
+// Beyond column 80 the fill stays, and there only default colours match the erase. Elsewhere,
+// with back-colour erase, the look of most of the blanks that enter, so that they cost nothing;
+// without, the first cell's colours, which its paint needs anyway.
+Fill ChooseFill(const ScreenCells& screen, const ScrollPlan& plan) {
+    if (terminal.wider) return {BlankCell.attr, true};
+    const EnteringRows rows = RowsEntering(plan);
+    const std::uint8_t first = screen[CellIndex(1, rows.first)].attr;
+    if (!terminal.backColourErase) return {first, IsNormal(first)};
+    std::array<int, 128> blanks{};
+    for (int row = rows.first; row <= rows.last; ++row) {
+        for (int column = 1; column <= terminal.width; ++column) {
+            const Cell& cell = screen[CellIndex(column, row)];
+            if (IsBlank(cell)) ++blanks[cell.attr & 0x7Fu];
+        }
+    }
+    const auto most = std::max_element(blanks.begin(), blanks.end());
+    if (*most == 0) return {first, true};
+    return {static_cast<std::uint8_t>(most - blanks.begin()), true};
+}
+
+// Either leaves the cursor in (1, top): the left margin is column 1.
+void PutLineMove(Output& out, const ScrollPlan& plan) {
+    if (plan.count == 1) {
+        out.Put(plan.up ? DeleteLineSequence : ReverseIndexSequence);
+    } else {
+        PutStep(out, plan.count, plan.up ? "M" : "L");
+    }
+}
+
 void ScrollRows(Output& out, const ScreenCells& screen, const ScrollPlan& plan) {
     HideCursorToMove(out);  // DECSTBM may take it home
     out.BeginSequence();
@@ -502,24 +610,15 @@ void ScrollRows(Output& out, const ScreenCells& screen, const ScrollPlan& plan) 
     out.Put("r");
     out.EndSequence();
     terminal.inRegion = true;
-    const int entering = plan.up ? plan.bottom : plan.top;
     PutMove(out, 1, plan.top);
-    // The fill: beyond column 80 it stays, and there only default colours match the erase.
-    // Within the part that fits every cell is painted below, so there any fill will do, and
-    // the first cell's colours cost nothing.
-    if (terminal.wider) {
-        if (terminal.foreground != DefaultColour || terminal.background != DefaultColour) {
-            out.Put(DefaultColoursSequence);
-        }
-        terminal.foreground = DefaultColour;
-        terminal.background = DefaultColour;
-    } else {
-        PutColours(out, screen[CellIndex(1, entering)].attr);
-    }
-    // Either leaves the cursor in (1, top): the left margin is column 1.
-    out.Put(plan.up ? DeleteLineSequence : ReverseIndexSequence);
+    const Fill fill = ChooseFill(screen, plan);
+    PutColours(out, fill.attr);
+    PutLineMove(out, plan);
     ShiftRows(terminal.cells, plan);
-    PaintRow(out, screen, entering, true);
+    const EnteringRows rows = RowsEntering(plan);
+    std::fill(terminal.cells.begin() + CellIndex(1, rows.first),
+              terminal.cells.begin() + CellIndex(1, rows.last + 1), Cell{' ', fill.attr});
+    for (int row = rows.first; row <= rows.last; ++row) PaintRow(out, screen, row, !fill.known);
     out.Put(EndRegionSequence);
     terminal.inRegion = false;
     terminal.column = Unknown;
@@ -562,10 +661,33 @@ std::size_t MeasureUpdate(const ScreenCells& screen, const PresentCursor& cursor
     return counter.length;
 }
 
+// The scrolls worth measuring in one direction: bands that moved by one row, exactly or but
+// for a few cells, and bands that moved unchanged by the likeliest other counts. Gives how
+// many it put into plans.
+constexpr std::size_t ScrollCandidateCapacity = 4;
+
+int FindScrollCandidates(const ScreenCells& screen, bool up, ScrollPlan* plans) {
+    int found = 0;
+    const auto add = [&](const ScrollPlan& plan) {
+        if (plan.top != 0 && std::find(plans, plans + found, plan) == plans + found) {
+            plans[found++] = plan;
+        }
+    };
+    const int width = terminal.width;
+    const int height = terminal.height;
+    add(FindBand(screen, terminal.cells, width, height, up, 1, 0));
+    add(FindBand(screen, terminal.cells, width, height, up, 1, width / 4));
+    for (const int count : FindLikelyCounts(screen, terminal.cells, width, height, up)) {
+        if (count != 0) add(FindBand(screen, terminal.cells, width, height, up, count, 0));
+    }
+    return found;
+}
+
 // The plan that sends the fewest bytes; on a tie the simpler one. Bands that match but for a
-// few cells are tried too: a row may change as well as move. No other plan costs less than a
-// scroll's region, move, index and reset (13 bytes) and one whole row, so changes that cost no
-// more are sent as they are without a search.
+// few cells are tried too: a row may change as well as move. A scroll costs its region, move,
+// line move and reset (13 bytes) and the cells of the rows that enter, so changes that cost no
+// more than 13 bytes and a row are sent as they are without a search: a scroll could save
+// them a few bytes at most.
 UpdatePlan ChoosePlan(const ScreenCells& screen, const PresentCursor& cursor, int bells,
                       std::size_t capacity) {
     UpdatePlan best;
@@ -580,21 +702,17 @@ UpdatePlan ChoosePlan(const ScreenCells& screen, const PresentCursor& cursor, in
             bestBytes = bytes;
         }
     };
+    std::array<ScrollPlan, 2 * ScrollCandidateCapacity> scrolls{};
+    int scrollCount = 0;
+    if (!terminal.forgotten && terminal.scrollingAllowed && terminal.sizeKnown) {
+        scrollCount = FindScrollCandidates(screen, true, scrolls.data());
+        scrollCount += FindScrollCandidates(screen, false, scrolls.data() + scrollCount);
+    }
     for (const bool byColours : {false, true}) {
         if (byColours) consider({{}, false, true});
         if (terminal.forgotten) continue;
         consider({{}, true, byColours});
-        if (!terminal.scrollingAllowed || !terminal.sizeKnown) continue;
-        for (const bool up : {true, false}) {
-            ScrollPlan tried;
-            for (const int slack : {0, terminal.width / 4}) {
-                const ScrollPlan scroll =
-                    FindBand(screen, terminal.cells, terminal.width, terminal.height, up, slack);
-                if (scroll.top == 0 || scroll == tried) continue;
-                tried = scroll;
-                consider({scroll, false, byColours});
-            }
-        }
+        for (int k = 0; k < scrollCount; ++k) consider({scrolls[k], false, byColours});
     }
     return best;
 }
@@ -641,6 +759,10 @@ void SetColourRange(ColourRange range) {
 }
 
 void AllowTerminalScrolling(bool allowed) { terminal.scrollingAllowed = allowed; }
+
+bool ChooseBackColourErase(std::string_view term) { return term.substr(0, 6) != "screen"; }
+
+void SetBackColourErase(bool fills) { terminal.backColourErase = fills; }
 
 std::size_t PushIntoScrollback(int rows, char* out, std::size_t capacity) {
     Output output{out, capacity};

@@ -31,9 +31,9 @@ constexpr std::size_t MaxUpdateBytes = 26 + ScreenHeight * (ScreenWidth / 2) * 8
 
 // Writes into out the bytes that make the terminal show screen and cursor, then rings the
 // bells; gives their count. capacity is at least MaxUpdateBytes. When nothing has changed
-// since the last call and there is no bell, it writes nothing. When a band of rows moved by
-// one, the terminal may be asked to scroll them, if that sends fewer bytes (never more than
-// painting the changes, so MaxUpdateBytes still holds).
+// since the last call and there is no bell, it writes nothing. When a band of rows moved, the
+// terminal may be asked to scroll them, and runs of blanks to erase, if that sends fewer bytes
+// (never more than painting the changes, so MaxUpdateBytes still holds).
 std::size_t RenderChanges(const ScreenCells& screen, const PresentCursor& cursor, int bells,
                           char* out, std::size_t capacity);
 
@@ -59,6 +59,14 @@ enum class ColourRange {
 ColourRange ChooseColourRange(std::string_view term);
 // A change wipes the copy, as ForgetTerminal does.
 void SetColourRange(ColourRange range);
+
+// Whether the terminal fills the cells an erase clears, and the rows a scroll brings in, with
+// the background in force (back-colour erase), by its TERM: xterm, VTE, kitty, alacritty, tmux
+// and the Linux console do; GNU screen does not unless told to (TERM screen*). Without it,
+// only blanks in default colours are erased, and rows that scroll in are painted whole. On at
+// start.
+bool ChooseBackColourErase(std::string_view term);
+void SetBackColourErase(bool fills);
 
 // What tty sends when it takes the terminal (autowrap off, so column 80 never scrolls; pastes
 // marked, so the key decoder can drop them) and when it gives it back (default colours,

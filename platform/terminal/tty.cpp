@@ -1,5 +1,6 @@
 // platform/terminal/tty.cpp: the controlling terminal: raw mode in and out, one write() per update,
-// poll() with the key decoder's timeout, and the signals.
+// paced so that a slow line is never more than one picture behind (pacing.h), poll() with the
+// key decoder's timeout, and the signals.
 //
 // Signal handlers only record what happened and wake the key wait through a pipe, except
 // those that end (or stop) the program: they hand the terminal back with async-signal-safe
@@ -34,6 +35,7 @@
 #include <cstring>
 
 #include "platform/terminal/key_decode.h"
+#include "platform/terminal/pacing.h"
 #include "platform/terminal/present.h"
 
 namespace platform {
@@ -85,7 +87,9 @@ struct TerminalState {
     bool takeOverOwed = false;        // the take-over sequence goes out with the next update
     bool scrollbackPushOwed = false;  // once, before the first paint: the user's rows pushed
     int rows = 0;                     // as the terminal last reported them; 0 when it did not
-    std::array<char, TakeOverRoom + MaxScrollbackPushBytes + MaxUpdateBytes> update{};
+    int bytesPerSecond = 0;           // the line's output speed; 0 when unknown
+    std::array<char, TakeOverRoom + MaxScrollbackPushBytes + MaxUpdateBytes + StatusRequest.size()>
+        update{};
 };
 TerminalState tty;
 
@@ -233,7 +237,7 @@ bool WriteWithin(const char* bytes, std::size_t length, int ms) {
 }
 
 // The next update into the update buffer: the take-over sequence and the scrollback push
-// when they are owed, then the cells. Gives its length.
+// when they are owed, then the cells, with room left for the status request. Gives its length.
 std::size_t RenderUpdate() {
     std::size_t length = 0;
     if (tty.console == nullptr) return 0;
@@ -249,8 +253,9 @@ std::size_t RenderUpdate() {
     }
     const PresentCursor cursor = {tty.console->cursorColumn, tty.console->cursorRow,
                                   tty.console->cursorHidden};
-    length += RenderChanges(tty.console->cells, cursor, tty.console->bells,
-                            tty.update.data() + length, tty.update.size() - length);
+    length +=
+        RenderChanges(tty.console->cells, cursor, tty.console->bells, tty.update.data() + length,
+                      tty.update.size() - length - StatusRequest.size());
     tty.console->bells = 0;
     return length;
 }
@@ -332,6 +337,32 @@ void QuietTerminal() {
     tcsetattr(shared.fd, TCSANOW, &shared.quietModes);
 }
 
+// Ten bits a byte: a start bit, eight, a stop bit. 0 for a speed not named here.
+int LineBytesPerSecond(speed_t speed) {
+    switch (speed) {
+        case B1200:
+            return 120;
+        case B2400:
+            return 240;
+        case B4800:
+            return 480;
+        case B9600:
+            return 960;
+        case B19200:
+            return 1920;
+        case B38400:
+            return 3840;
+        case B57600:
+            return 5760;
+        case B115200:
+            return 11520;
+        case B230400:
+            return 23040;
+        default:
+            return 0;
+    }
+}
+
 void TakeOver() {
     if (shared.takenOver) return;
     StartTerminal(*tty.console, true);
@@ -350,6 +381,9 @@ void TakeOver() {
     // TERM says only what the terminal can show; the colours themselves are fixed.
     const char* term = std::getenv("TERM");
     SetColourRange(ChooseColourRange(term != nullptr ? term : ""));
+    SetBackColourErase(ChooseBackColourErase(term != nullptr ? term : ""));
+    tty.bytesPerSecond = LineBytesPerSecond(cfgetospeed(&shared.savedModes));
+    ResetPacing();
     ReadSize();
     tty.scrollbackPushOwed = true;
     tty.silenceMark = NowMs();
@@ -359,6 +393,7 @@ void TakePendingEvents() {
     if (shared.resumePending) {
         shared.resumePending = 0;
         EnterRawMode();
+        ResetPacing();
         shared.resizePending = 1;
     }
     if (shared.resizePending) {
@@ -370,6 +405,33 @@ void TakePendingEvents() {
 bool InputWaiting() {
     pollfd ready = {shared.fd, POLLIN, 0};
     return poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
+}
+
+// The bytes read and not yet decoded, up to the first key; the terminal's answers among them
+// are noted on the way.
+DecodedKeys DecodeInput() {
+    while (tty.inputNext < tty.inputEnd) {
+        std::uint8_t byte = tty.input[tty.inputNext++];
+        if (tty.cookedInput > 0) {
+            --tty.cookedInput;
+            if (byte == '\n') byte = '\r';
+        }
+        const DecodedKeys keys = FeedByte(tty.decoder, byte);
+        if (keys.answers > 0) NoteStatusAnswer(NowMs());
+        if (keys.count > 0) return keys;
+    }
+    return {};
+}
+
+void ReadInput() {
+    const ssize_t count = read(shared.fd, tty.input.data(), tty.input.size());
+    if (count > 0) {
+        tty.silenceMark = NowMs();
+        tty.inputNext = 0;
+        tty.inputEnd = static_cast<std::size_t>(count);
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+        LoseTerminal();  // end of input or a read error: nobody is left to press a key
+    }
 }
 
 int CopyKeys(const DecodedKeys& keys, std::uint8_t* codes, int capacity) {
@@ -401,10 +463,37 @@ void LetBreakEndLoad() {
         tcsetattr(shared.fd, TCSANOW, &tty.breakModes);
 }
 
-void FlushTerminal() {
-    if (!shared.takenOver || tty.lost || tty.released) return;
-    const std::size_t length = RenderUpdate();
-    if (length > 0) WriteTerminal(tty.update.data(), length);
+// The bytes the system holds for the terminal; -1 where it does not tell.
+int OutputQueued() {
+    int queued = 0;
+    return ioctl(shared.fd, TIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+// Sends the next update, with the status request when none is owed, unless the terminal has
+// not yet taken the last one: then gives how long the key wait may last before the next try,
+// else -1.
+int FlushTerminal() {
+    if (!shared.takenOver || tty.lost || tty.released) return -1;
+    const long now = NowMs();
+    const int queued = OutputQueued();
+    if (!UpdateMayGo(queued, now)) return PacingWaitMs(queued, tty.bytesPerSecond, now);
+    std::size_t length = RenderUpdate();
+    if (length == 0) return -1;
+    const bool ask = StatusRequestWanted(now);
+    if (ask) {
+        std::copy(StatusRequest.begin(), StatusRequest.end(), tty.update.data() + length);
+        length += StatusRequest.size();
+    }
+    WriteTerminal(tty.update.data(), length);
+    NoteUpdateSent(length, ask, now);
+    return -1;
+}
+
+// The shorter of two waits in ms, -1 being none.
+int ShorterWait(int a, int b) {
+    if (a < 0) return b;
+    if (b < 0) return a;
+    return std::min(a, b);
 }
 
 // Hands the terminal back as it was found, each part at most once; safe to call twice, and
@@ -417,11 +506,31 @@ void RestoreTerminal() {
     GiveBackModes(tty.lost ? 0 : EndWriteMs);
 }
 
+// Reads the terminal's answer to the last status request, for at most ms: the bytes already
+// read first, then a byte at a time, so that keys typed after it stay for the shell.
+void AwaitOwedAnswer(int ms) {
+    const auto take = [](std::uint8_t byte) {
+        if (FeedByte(tty.decoder, byte).answers > 0) NoteStatusAnswer(NowMs());
+    };
+    while (AnswerExpected() && tty.inputNext < tty.inputEnd) take(tty.input[tty.inputNext++]);
+    const long start = NowMs();
+    while (AnswerExpected()) {
+        const long left = ms - NowMsSince(start);
+        pollfd ready = {shared.fd, POLLIN, 0};
+        if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) return;
+        std::uint8_t byte = 0;
+        if (read(shared.fd, &byte, 1) != 1) return;
+        take(byte);
+    }
+}
+
 void FinishTerminal() {
     if (!shared.takenOver || tty.lost || tty.released) return RestoreTerminal();
     BlockSignals();
+    const long start = NowMs();
     const std::size_t length = RenderUpdate();
     if (length > 0 && !WriteWithin(tty.update.data(), length, EndWriteMs)) tty.lost = true;
+    if (!tty.lost) AwaitOwedAnswer(EndWriteMs - static_cast<int>(NowMsSince(start)));
     RestoreTerminal();
 }
 
@@ -506,21 +615,16 @@ int ReadTerminalKeys(ConsoleImage& shown, std::uint8_t* codes, int capacity) {
     }
     for (;;) {
         TakePendingEvents();
-        while (tty.inputNext < tty.inputEnd) {
-            std::uint8_t byte = tty.input[tty.inputNext++];
-            if (tty.cookedInput > 0) {
-                --tty.cookedInput;
-                if (byte == '\n') byte = '\r';
-            }
-            const DecodedKeys keys = FeedByte(tty.decoder, byte);
-            if (keys.count > 0) return CopyKeys(keys, codes, capacity);
-        }
+        const DecodedKeys keys = DecodeInput();
+        if (keys.count > 0) return CopyKeys(keys, codes, capacity);
         // The update may wait while keys are already queued (a held key over a slow link
-        // must not pile up lag), but never while we block.
-        if (!InputWaiting()) FlushTerminal();
+        // must not pile up lag), and while the terminal has not taken the last one; then the
+        // wait for keys ends in time to try again.
+        const int pacingWait = InputWaiting() ? -1 : FlushTerminal();
 
         pollfd waits[2] = {{shared.fd, POLLIN, 0}, {tty.wakeRead, POLLIN, 0}};
-        const int ready = poll(waits, tty.wakeRead >= 0 ? 2 : 1, SilenceNeeded(tty.decoder));
+        const int ready = poll(waits, tty.wakeRead >= 0 ? 2 : 1,
+                               ShorterWait(SilenceNeeded(tty.decoder), pacingWait));
         if (ready < 0) {
             if (errno == EINTR) continue;
             LoseTerminal();
@@ -537,14 +641,7 @@ int ReadTerminalKeys(ConsoleImage& shown, std::uint8_t* codes, int capacity) {
         if (ready == 0) continue;
         if (waits[1].revents & POLLIN) DrainWakePipe();
         if (waits[0].revents & POLLIN) {
-            const ssize_t count = read(shared.fd, tty.input.data(), tty.input.size());
-            if (count > 0) {
-                tty.silenceMark = NowMs();
-                tty.inputNext = 0;
-                tty.inputEnd = static_cast<std::size_t>(count);
-            } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-                LoseTerminal();  // end of input or a read error: nobody is left to press a key
-            }
+            ReadInput();
         } else if (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             LoseTerminal();
         }

@@ -84,7 +84,7 @@ def menu_shown(term, first, bar=1):
     if term.row_text(MENU_ROW, 11, 69).rstrip() != first:
         return False
     cells = term.capture_cells()
-    bars = [y for y in range(3, 21) if (cells[y - 1][12].fg, cells[y - 1][12].bg) == BAR]
+    bars = [y for y in range(3, 21) if cells[y - 1][12].bg == BAR[1]]
     return bars == [MENU_ROW + bar - 1]
 
 

@@ -76,9 +76,16 @@ class Console:
                 self.cells[y - 1][x - 1] = (self.cells[y - 1][x - 1][0], 0x08)
 
     def picture(self):
-        """What tmux should show: rows of (glyph, fg, bg) in tmux's colour numbers."""
-        return [[(glyph(ch),) + pc_colours(attr) for ch, attr in row]
-                for row in self.cells]
+        """What tmux should show: rows of (glyph, fg, bg) in tmux's colour numbers. A blank
+        shows no foreground (None), as TmuxTerminal reads it."""
+        picture = []
+        for row in self.cells:
+            cells = []
+            for ch, attr in row:
+                fg, bg = pc_colours(attr)
+                cells.append((glyph(ch), None if glyph(ch) == " " else fg, bg))
+            picture.append(cells)
+        return picture
 
 
 def item_text(line):

@@ -167,7 +167,7 @@ class Browser(unittest.TestCase):
         self.term.wait_for_text("╔═══")
         self.assertEqual(self.term.row_text(MENU_ROW, 11, 69).strip(), "")
         cells = self.term.capture_cells()
-        self.assertEqual((cells[MENU_ROW - 1][12].fg, cells[MENU_ROW - 1][12].bg), ITEM)
+        self.assertEqual(cells[MENU_ROW - 1][12].bg, ITEM[1])  # a blank shows no foreground
         self.keys("Escape")
         self.term.wait_for_exit()
         self.assertEqual(self.term.pane_dead_status(), 0)

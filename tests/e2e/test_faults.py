@@ -27,7 +27,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fixture import (BINARY, CATALOGUE, HEIGHT, OFFICE, SYSCALLS, WAIT_SECONDS,  # noqa: E402
                      WIDTH, blocked_in, dos, end_if_running, menu_shown, proc_cpu_seconds,
                      proc_state, queued_input, runs_binary)
-from tmux_terminal import TerminalTimeout, TmuxTerminal, parse_capture  # noqa: E402
+from tmux_terminal import (TerminalTimeout, TmuxTerminal, parse_capture,  # noqa: E402
+                           trailing_blanks_unknown)
 
 # The error items under top item 3, by position.
 DIRECTORY, UNREADABLE, DANGLING, LOOP, NO_DIRECTORY, FILE_AS_DIRECTORY = range(1, 7)
@@ -286,15 +287,18 @@ class Faults(unittest.TestCase):
             self.term.tmux("resize-window", "-t", self.term.target,
                            "-x", str(width), "-y", str(height))
 
+        # A row that ends inside the window ends in blanks erased in its colour, which tmux
+        # shows but capture-pane does not give.
         def shown(width, height):
             text = self.term.tmux("capture-pane", "-e", "-p", "-N", "-t", self.term.target)
-            return parse_capture(text, width, height)
+            return trailing_blanks_unknown(parse_capture(text, width, height))
 
         for width, height in ((40, 10), (79, 24), (100, 30)):
             with self.subTest(size="%dx%d" % (width, height)):
                 resize(width, height)
-                want = [[screen[y][x] if x < WIDTH and y < HEIGHT else blank
-                         for x in range(width)] for y in range(height)]
+                want = trailing_blanks_unknown(
+                    [[screen[y][x] if x < WIDTH and y < HEIGHT else blank
+                      for x in range(width)] for y in range(height)])
                 self.wait(lambda: shown(width, height) == want,
                           "the top-left %dx%d of the screen" % (width, height))
                 self.assertFalse(has_ended(pid))

@@ -60,8 +60,10 @@ def first_screen_mismatches(cells, heading=True):
             elif kind == FRAME:
                 want = (frame_char(x, y), pc_colour(YELLOW), pc_colour(BLUE))
             else:
-                # The inside is blank but for the heading; only its colours are fixed here.
-                want = (cell.char, pc_colour(YELLOW), pc_colour(BLUE))
+                # The inside is blank but for the heading; only its colours are fixed here, and
+                # a blank shows no foreground.
+                fg = None if cell.char == " " else pc_colour(YELLOW)
+                want = (cell.char, fg, pc_colour(BLUE))
             got = (cell.char, cell.fg, cell.bg)
             if got != want:
                 wrong.append("(%d, %d) %s: want %r, got %r" % (x, y, kind, want, got))

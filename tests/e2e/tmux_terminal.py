@@ -39,6 +39,11 @@ _ATTR_OFF = {21: ("bold",), 22: ("bold", "dim"), 23: ("italic",), 24: ("underlin
 
 _CSI = re.compile(r"\x1b\[([0-9;:]*)([A-Za-z])")
 
+# The VT100 line-drawing set, as far as a test meets it: GNU screen with defbce on, running in
+# a terminal whose terminfo has no bce (tmux-256color), draws a cell erased in a colour as
+# ESC ( 0 _ ESC ( B, and "_" of that set is a blank.
+_LINE_DRAWING = {"_": " "}
+
 
 class TerminalTimeout(AssertionError):
     """A wait gave up; the message carries the screen as it was."""
@@ -47,6 +52,7 @@ class TerminalTimeout(AssertionError):
 class _Pen:
     def __init__(self):
         self.reset()
+        self.line_drawing = False  # SO and SI switch it, SGR 0 leaves it
 
     def reset(self):
         self.fg = None
@@ -87,7 +93,9 @@ class _Pen:
             i += 1
 
     def cell(self, char):
-        return Cell(char, self.fg, self.bg, frozenset(self.attrs))
+        # A blank shows no foreground: tmux keeps none for a cell erased in a colour, and one
+        # for a space written in it, and the two look the same.
+        return Cell(char, None if char == " " else self.fg, self.bg, frozenset(self.attrs))
 
 
 def _extended_colour(rest):
@@ -99,11 +107,26 @@ def _extended_colour(rest):
     return None, len(rest)
 
 
+def trailing_blanks_unknown(rows):
+    """rows with the blanks at the end of each row made default blanks. capture-pane leaves
+    out erased cells past the last cell written on a line, though tmux shows them in the
+    colour they were erased in: where a row ends in blanks, their colours cannot be read."""
+    blank = Cell(" ", None, None, frozenset())
+    out = []
+    for row in rows:
+        end = len(row)
+        while end > 0 and row[end - 1].char == " ":
+            end -= 1
+        out.append(list(row[:end]) + [blank] * (len(row) - end))
+    return out
+
+
 def parse_capture(text, width=WIDTH, height=HEIGHT):
     """Turns `capture-pane -e -p -N` output into height rows of width Cells.
 
-    tmux carries its pen from one line to the next, so the state does too. Short lines and
-    missing rows are padded with default blanks.
+    tmux carries its pen from one line to the next, so the state does too, and it brackets
+    cells of the line-drawing set with SO and SI. Short lines and missing rows are padded with
+    default blanks.
     """
     pen = _Pen()
     rows = []
@@ -121,7 +144,12 @@ def parse_capture(text, width=WIDTH, height=HEIGHT):
                 # Any other escape (a charset switch, say) carries no cell.
                 pos += 2
                 continue
-            row.append(pen.cell(line[pos]))
+            if line[pos] in "\x0e\x0f":
+                pen.line_drawing = line[pos] == "\x0e"
+                pos += 1
+                continue
+            char = line[pos]
+            row.append(pen.cell(_LINE_DRAWING.get(char, char) if pen.line_drawing else char))
             pos += 1
         blank = Cell(" ", None, None, frozenset())
         rows.append((row + [blank] * width)[:width])

@@ -406,6 +406,37 @@ TEST(KeyDecode, SwallowsRepliesStringsAndUnknownSequences) { ExpectDecodes(Swall
 
 TEST(KeyDecode, TellsTheEscKeyFromTheStartOfASequence) { ExpectDecodes(EscapeCases); }
 
+// The terminal's answers to the status request are counted and give no key; other reports
+// ending in "n", and an answer inside a paste, are swallowed uncounted.
+TEST(KeyDecode, CountsStatusAnswersApartFromKeys) {
+    struct AnswerCase {
+        std::string_view bytes;
+        std::string_view keys;
+        int answers;
+    };
+    static constexpr AnswerCase cases[] = {
+        {"\x1b[0n", "", 1},
+        {"\x1b[3n", "", 1},
+        {"\x1b[B\x1b[0n\x1b[B", "\0\x50\0\x50"sv, 1},
+        {"\x1b[0n\x1b[0n", "", 2},
+        {"\x1b[5n\x1b[6n\x1b[?0n\x1b[0;1n\x1b[n\x1bO0n", "", 0},
+        {"\x1b[200~\x1b[0n\x1b[201~", "", 0},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        KeyDecoder decoder;
+        std::string keys;
+        int answers = 0;
+        for (char byte : c.bytes) {
+            const DecodedKeys decoded = FeedByte(decoder, static_cast<std::uint8_t>(byte));
+            AppendKeys(keys, decoded);
+            answers += decoded.answers;
+        }
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(answers, c.answers);
+    }
+}
+
 TEST(KeyDecode, SwallowsBracketedPastesWhole) {
     ExpectDecodes(PasteCases);
     // 1 MB of lines full of sequences and broken end marks: no length cap ends it early.

@@ -163,6 +163,7 @@ protected:
     void SetUp() override {
         SetTerminalSize(80, 25);
         SetColourRange(ColourRange::Indexed256);
+        SetBackColourErase(true);
         ForgetTerminal();
         AllowTerminalScrolling(true);
     }
@@ -271,9 +272,11 @@ TEST_F(Presenter, MovesTheMenuBarInTwoRuns) {
     Start(screen);  // paints the bar last: its colours are in force, the cursor after it
     Put(screen, 11, 3, first, 0x1E);
     Put(screen, 11, 4, second, 0x6E);
-    // The bar's row first, in the colours in force, then the old one: only the background
-    // changes.
-    const std::string expected = "\n\x1b[59D" + second + "\x1b[3;11H\x1b[48;5;19m" + first;
+    // Row by row, only the backgrounds change, and the blanks after the words are erased in
+    // them: with back-colour erase an erase takes the background in force.
+    const std::string expected =
+        "\x1b[13D\x1b[48;5;19m Introduction\x1b[46X\n\x1b[13D\x1b[48;5;94m Using the "
+        "keyboard\x1b[40X";
     EXPECT_EQ(Render(screen), expected);
 }
 
@@ -487,32 +490,34 @@ TEST_F(Presenter, RepaintsWhenTheBufferRanShort) {
     ExpectShows(model, screen);
 }
 
-// The row that enters: its backdrop, the window's sides and the shadow are painted as well.
+// The row that enters: its backdrop, the window's sides and the shadow are painted as well. It
+// enters filled in the window's background, so the blanks after its words cost nothing.
 TEST_F(Presenter, ScrollsABandThatMovedByOneRow) {
     const std::string backdrop = "░", side = "║";
     const std::string window = "\x1b[38;5;227;48;5;19m", shadow = "\x1b[38;5;240;48;5;16m";
-    const std::string green = "\x1b[38;5;34m";
-    const std::string menuRowStart = Repeat(backdrop, 9) + window + side;
+    const std::string green = "\x1b[38;5;34m", greenOnBlack = "\x1b[38;5;34;48;5;16m";
+    const std::string menuRowStart = greenOnBlack + Repeat(backdrop, 9) + window + side;
     const std::string menuRowEnd =
         side + shadow + Repeat(backdrop, 2) + green + Repeat(backdrop, 8);
     const std::string viewerRowEnd =
-        "     " + side + shadow + Repeat(backdrop, 2) + green + backdrop;
+        "\x1b[5C" + side + shadow + Repeat(backdrop, 2) + green + backdrop;
     struct Case {
         const char* name;
         int width, height;
         ScreenCells before, after;
         std::string bytes;
         PresentCursor cursor = NoCursor;
+        bool backColourErase = true;
     };
     // Before each step the terminal has the colours in force that its first paint ended in.
     const Case cases[] = {
         {"menu: Down past the bottom row", 80, 25, MenuScreen(MenuWords, 1, 18),
          MenuScreen(MenuWords, 2, 19),
-         "\x1b[3;19r\x1b[3H\x1b[38;5;34;48;5;16m\x1b[M\x1b[19H" + menuRowStart + Pad("Totals", 59) +
+         "\x1b[3;19r\x1b[3H\x1b[48;5;19m\x1b[M\x1b[19H" + menuRowStart + "Totals\x1b[53C" +
              menuRowEnd + "\x1b[r\x1b[20;11H\x1b[38;5;227;48;5;94mPeriods"},
         {"menu: Up past the top row", 80, 25, MenuScreen(MenuWords, 2, 2),
          MenuScreen(MenuWords, 1, 1),
-         "\x1b[4;20r\x1b[4H" + green + "\x1bM" + menuRowStart + Pad("Invoices", 59) + menuRowEnd +
+         "\x1b[4;20r\x1b[4H" + window + "\x1bM" + menuRowStart + "Invoices\x1b[51C" + menuRowEnd +
              "\x1b[r\x1b[3;11H\x1b[38;5;227;48;5;94mLetters "},
         {"viewer: Down", 80, 25, ViewerScreen(1), ViewerScreen(2),
          "\x1b[2;22r\x1b[2H" + window + "\x1b[M\x1b[22H" + side + TopicLine(22) + viewerRowEnd +
@@ -521,11 +526,11 @@ TEST_F(Presenter, ScrollsABandThatMovedByOneRow) {
          "\x1b[2;22r\x1b[2H" + window + "\x1bM" + side + TopicLine(1) + viewerRowEnd + "\x1b[r"},
         // Beyond column 80 the row that enters must stay blank in default colours.
         {"viewer: Down on a wider terminal", 100, 30, ViewerScreen(1), ViewerScreen(2),
-         "\x1b[2;22r\x1b[2H\x1b[m\x1b[M\x1b[22H" + window + side + TopicLine(22) + viewerRowEnd +
-             "\x1b[r"},
+         "\x1b[2;22r\x1b[2H\x1b[m\x1b[M\x1b[22H" + window + side + TopicLine(22) + "     " + side +
+             shadow + Repeat(backdrop, 2) + green + backdrop + "\x1b[r"},
         // Whole rows of the terminal move: here that is the 79 columns we know.
         {"viewer: Down on a narrower terminal", 79, 25, ViewerScreen(1), ViewerScreen(2),
-         "\x1b[2;22r\x1b[2H" + window + "\x1b[M\x1b[22H" + side + TopicLine(22) + "     " + side +
+         "\x1b[2;22r\x1b[2H" + window + "\x1b[M\x1b[22H" + side + TopicLine(22) + "\x1b[5C" + side +
              shadow + Repeat(backdrop, 2) + "\x1b[r"},
         // Only the rows that fit move, and the last of them enters.
         {"viewer: Down on a short terminal", 80, 10, ViewerScreen(1), ViewerScreen(2),
@@ -540,12 +545,25 @@ TEST_F(Presenter, ScrollsABandThatMovedByOneRow) {
          "\x1b[?25l\x1b[2;22r\x1b[2H" + window + "\x1b[M\x1b[22H" + side + TopicLine(22) +
              viewerRowEnd + "\x1b[r\x1b[25;5H\x1b[?25h",
          {5, 25, false}},
+        // GNU screen fills the row that enters in default colours: it is painted whole.
+        {"viewer: Down without back-colour erase", 80, 25, ViewerScreen(1), ViewerScreen(2),
+         "\x1b[2;22r\x1b[2H" + window + "\x1b[M\x1b[22H" + side + TopicLine(22) + "     " + side +
+             shadow + Repeat(backdrop, 2) + green + backdrop + "\x1b[r",
+         NoCursor, false},
+        {"menu: Down without back-colour erase", 80, 25, MenuScreen(MenuWords, 1, 18),
+         MenuScreen(MenuWords, 2, 19),
+         "\x1b[3;19r\x1b[3H" + greenOnBlack + "\x1b[M\x1b[19H" + Repeat(backdrop, 9) + window +
+             side + Pad("Totals", 59) + menuRowEnd +
+             "\x1b[r\x1b[20;11H\x1b[38;5;227;48;5;94mPeriods",
+         NoCursor, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         SetTerminalSize(c.width, c.height);
+        SetBackColourErase(c.backColourErase);
         ModelTerminal model(c.width, c.height);
+        model.backColourErase = c.backColourErase;
         model.Feed(Render(c.before, c.cursor));
         const std::string bytes = Render(c.after, c.cursor);
         EXPECT_EQ(bytes, c.bytes);
@@ -557,6 +575,126 @@ TEST_F(Presenter, ScrollsABandThatMovedByOneRow) {
         ExpectCursor(model, c.cursor);
         EXPECT_EQ(Render(c.after, c.cursor), "");
     }
+}
+
+// Several steps sent as one: the band moves by as many rows, and those rows enter.
+TEST_F(Presenter, ScrollsABandThatMovedByManyRows) {
+    const std::string window = "\x1b[38;5;227;48;5;19m";
+    struct Case {
+        const char* name;
+        ScreenCells before, after;
+        std::string_view start;  // of the bytes; empty: no scroll
+        std::size_t parts;       // the update costs less than the plain one over parts
+    };
+    const Case cases[] = {
+        {"viewer: five Downs", ViewerScreen(1), ViewerScreen(6),
+         "\x1b[2;22r\x1b[2H\x1b[38;5;227;48;5;19m\x1b[5M\x1b[18H║", 2},
+        {"viewer: three Ups", ViewerScreen(9), ViewerScreen(6),
+         "\x1b[2;22r\x1b[2H\x1b[38;5;227;48;5;19m\x1b[3L║", 3},
+        // Twenty new rows with their frame and shadow cost more than the new text alone.
+        {"viewer: twenty Downs", ViewerScreen(1), ViewerScreen(21), "", 1},
+        {"viewer: more Downs than the window has rows", ViewerScreen(1), ViewerScreen(30), "", 1},
+        // The items are short words on a blank window: five new rows cost more than the words.
+        {"menu: five Downs on the bottom row", MenuScreen(MenuWords, 1, 18),
+         MenuScreen(MenuWords, 6, 23), "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto update = [&c, this](bool allowed) {
+            SetUp();
+            AllowTerminalScrolling(allowed);
+            ModelTerminal model(80, 25);
+            model.Feed(Render(c.before));
+            const std::string bytes = Render(c.after);
+            model.Feed(bytes);
+            EXPECT_EQ(model.errors, "");
+            EXPECT_TRUE(model.HasWholeRegion());
+            ExpectShows(model, c.after);
+            return std::make_pair(bytes, model.scrolls);
+        };
+        const auto [scrolled, scrolls] = update(true);
+        const auto [painted, none] = update(false);
+        EXPECT_EQ(scrolled.substr(0, c.start.size()), c.start);
+        EXPECT_EQ(scrolls, c.start.empty() ? 0 : 1);
+        EXPECT_LE(scrolled.size() * c.parts, painted.size())
+            << scrolled.size() << " bytes scrolled, " << painted.size() << " painted";
+    }
+}
+
+// Blanks are erased where that costs less than writing them: to the row's end (CSI K), or a
+// run and a step over it (CSI n X). The erase gives them the background in force, or, without
+// back-colour erase, the default colours, so there only blanks in 07h are erased.
+TEST_F(Presenter, ErasesRunsOfBlanksWhereThatCostsLess) {
+    const std::string crosses = Repeat("x", 80), words = "abcdefghijklmnopqrst|";
+    const std::string blanks78 = Repeat(" ", 78), blanks18 = Repeat(" ", 18);
+    struct Case {
+        const char* name;
+        std::vector<Edit> before, after;
+        std::string_view end;  // of the bytes, once the cursor is on the first blank
+        bool backColourErase = true;
+        int width = 80;
+    };
+    const Case cases[] = {
+        {"a row shortened: the rest of it", {{1, 5, crosses}}, {{3, 5, blanks78}}, "\x1b[K"},
+        {"words removed before a word that stays",
+         {{10, 5, words}},
+         {{12, 5, blanks18}},
+         "\x1b[18X"},
+        {"in colour", {{10, 5, words, 0x1E}}, {{12, 5, blanks18, 0x1E}}, "\x1b[18X"},
+        {"in default colours without back-colour erase",
+         {{10, 5, words}},
+         {{12, 5, blanks18}},
+         "\x1b[18X",
+         false},
+        {"in colour without back-colour erase: written",
+         {{10, 5, words, 0x1E}},
+         {{12, 5, blanks18, 0x1E}},
+         blanks18,
+         false},
+        {"a short run: written", {{10, 5, words}}, {{11, 5, "      "}}, "      "},
+        // Beyond column 80 the terminal's cells stay blank in default colours.
+        {"a wider terminal: up to column 80",
+         {{1, 5, crosses, 0x1E}},
+         {{3, 5, blanks78, 0x1E}},
+         "\x1b[78X",
+         true,
+         100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        SetTerminalSize(c.width, 25);
+        SetBackColourErase(c.backColourErase);
+        ModelTerminal model(c.width, 25);
+        model.backColourErase = c.backColourErase;
+        ScreenCells screen = Filled(' ', 0x07);
+        Apply(screen, c.before);
+        model.Feed(Render(screen));
+        Apply(screen, c.after);
+        const std::string bytes = Render(screen);
+        EXPECT_TRUE(bytes.ends_with(c.end)) << testing::PrintToString(bytes);
+        EXPECT_LT(bytes.size(), c.end.size() + 10);  // the move to the first blank, no more
+        model.Feed(bytes);
+        EXPECT_EQ(model.errors, "");
+        ExpectShows(model, screen);
+    }
+}
+
+TEST(BackColourErase, IsLeftOutOnlyUnderGnuScreen) {
+    struct Case {
+        std::string_view term;
+        bool fills;
+    };
+    static constexpr Case cases[] = {
+        {"xterm-256color", true},
+        {"tmux-256color", true},
+        {"linux", true},
+        {"alacritty", true},
+        {"screen", false},
+        {"screen-256color", false},
+        {"screen.xterm-256color", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ChooseBackColourErase(c.term), c.fills) << c.term;
 }
 
 // The same steps without scrolling: what the scroll saves. The viewer's lines fill its window,
@@ -688,7 +826,7 @@ TEST_F(Presenter, ScrollsOnlyWhenTheWholeStepFits) {
         std::size_t capacity;
         int scrolls;
     };
-    static constexpr Case cases[] = {{160, 1}, {159, 0}, {20, 0}};
+    static constexpr Case cases[] = {{159, 1}, {158, 0}, {20, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capacity);
         SetUp();
@@ -846,32 +984,44 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
     };
     static constexpr Size sizes[] = {{80, 25, 80, 25},   {0, 0, 80, 25},   {40, 10, 40, 10},
                                      {100, 30, 100, 30}, {79, 25, 79, 25}, {1, 1, 1, 1}};
-    // Rows top..bottom of columns left..right move one row up or down; the row that enters
-    // gets a run of text, or keeps what it showed.
+    // Rows top..bottom of columns left..right move up or down, mostly by one row, else by a
+    // few; a row that enters gets a run of text, or keeps what it showed.
     auto moveBand = [&](ScreenCells& screen, int left, int right, bool up) {
         const int top = pick(1, ScreenHeight - 1);
         const int bottom = pick(top + 1, ScreenHeight);
-        for (int k = 0; k < bottom - top; ++k) {
+        const int count = std::min(pick(0, 2) == 0 ? pick(2, 8) : 1, bottom - top);
+        for (int k = 0; k <= bottom - top - count; ++k) {
             const int to = up ? top + k : bottom - k;
-            const int from = up ? to + 1 : to - 1;
+            const int from = up ? to + count : to - count;
             for (int i = left; i <= right; ++i)
                 screen[CellIndex(i, to)] = screen[CellIndex(i, from)];
         }
         if (pick(0, 3) == 0) return;
         const auto attr = static_cast<std::uint8_t>(pick(0, 255));
+        const int entering = up ? bottom - pick(0, count - 1) : top + pick(0, count - 1);
         for (int i = left; i <= right && i <= left + pick(0, 70); ++i) {
-            screen[CellIndex(i, up ? bottom : top)] = {someByte(), attr};
+            screen[CellIndex(i, entering)] = {someByte(), attr};
         }
     };
+    // Half the run the terminal fills erased cells in the colours in force, half in the
+    // default colours (GNU screen), and the presenter is told so.
     ScreenCells screen = Filled(' ', 0x07);
     ModelTerminal model(80, 25);
     int scrolls = 0;
-    for (int step = 0; step < 3000; ++step) {
+    int manyRowScrolls = 0;  // of models replaced on the way
+    int rowErases = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const bool backColourErase = step < 2000;
+        SetBackColourErase(backColourErase);
+        model.backColourErase = backColourErase;
         if (step % 97 == 50) {
             const Size& size = sizes[pick(0, static_cast<int>(std::size(sizes)) - 1)];
             SetTerminalSize(size.width, size.height);
             ForgetTerminal();
+            manyRowScrolls += model.manyRowScrolls;
+            rowErases += model.rowErases;
             model = ModelTerminal(size.modelWidth, size.modelHeight);
+            model.backColourErase = backColourErase;
             model.Scramble();
         } else if (step % 61 == 30) {
             ForgetTerminal();  // resumed after another program had the terminal
@@ -958,7 +1108,10 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
         ASSERT_EQ(model.bells - bellsBefore, bells);
         ASSERT_EQ(Render(screen, cursor), "");
     }
-    EXPECT_GT(scrolls, 100);  // the scroll steps were put to the test
+    // The scrolls, by one row and by more, and the erases were put to the test.
+    EXPECT_GT(scrolls, 100);
+    EXPECT_GT(model.manyRowScrolls + manyRowScrolls, 20);
+    EXPECT_GT(model.rowErases + rowErases, 100);
 }
 
 }  // namespace

@@ -115,34 +115,50 @@ void ModelTerminal::Resize(int w, int h) {
     ownRegion = false;
 }
 
-// The region's rows move one up (a row enters at the bottom) or down (at the top).
-void ModelTerminal::ScrollRegion(bool up) {
+// What an erase leaves, and a row that scrolls in shows.
+ModelCell ModelTerminal::Erased() const {
+    return backColourErase ? ModelCell{0, foreground, background} : ModelCell{};
+}
+
+// The region's rows move count up (rows enter at the bottom) or down (at the top).
+void ModelTerminal::ScrollRegion(bool up, int count) {
     const auto rowStart = [this](int y) {
         return cells.begin() + static_cast<std::ptrdiff_t>((y - 1) * width);
     };
+    count = std::min(count, regionBottom - regionTop + 1);
     if (up) {
-        std::copy(rowStart(regionTop + 1), rowStart(regionBottom + 1), rowStart(regionTop));
+        std::copy(rowStart(regionTop + count), rowStart(regionBottom + 1), rowStart(regionTop));
     } else {
-        std::copy_backward(rowStart(regionTop), rowStart(regionBottom), rowStart(regionBottom + 1));
+        std::copy_backward(rowStart(regionTop), rowStart(regionBottom - count + 1),
+                           rowStart(regionBottom + 1));
     }
-    const int entering = up ? regionBottom : regionTop;
-    for (int x = 1; x <= width; ++x) At(x, entering) = {0, foreground, background};
+    const int first = up ? regionBottom - count + 1 : regionTop;
+    std::fill(rowStart(first), rowStart(first + count), Erased());
     ++scrolls;
     if (up && regionTop == 1) {
-        ++savedLines;
+        savedLines += count;
         if (!modesAllowed) Fail("a line scrolled off the top, into the scrollback");
     }
 }
 
-// Delete line at the region's top: the rows below it up to the bottom margin move up one, and
-// the row that enters at the bottom takes the colours in force. The cursor goes to column 1.
-void ModelTerminal::DeleteLine() {
+// Delete lines (M) or insert lines (L) at the region's top: the rows from there to the bottom
+// margin move up or down n, and blank rows enter. The cursor goes to column 1. n is left out
+// when it is 1, and CSI L then is ESC M, which is shorter.
+void ModelTerminal::MoveLines(std::string_view parameters, char final, const std::string& whole) {
+    int count = 1;
+    if (!parameters.empty() && (!ParseNumber(parameters, count) || count < 2)) {
+        Fail("a line move not in its shortest form: ESC" + whole);
+    }
+    if (final == 'L' && count == 1) Fail("CSI L where ESC M is shorter");
     if (row < 1) {
-        Fail("CSI M with the cursor's row unknown");
+        Fail("ESC" + whole + " with the cursor's row unknown");
     } else if (row != regionTop) {
-        Fail("CSI M off the region's top margin");
+        Fail("ESC" + whole + " off the region's top margin");
+    } else if (count > regionBottom - regionTop) {
+        Fail("ESC" + whole + " moves the whole region: an erase would do");
     } else {
-        ScrollRegion(true);
+        ScrollRegion(final == 'M', count);
+        if (count > 1) ++manyRowScrolls;
     }
     column = 1;
 }
@@ -286,8 +302,10 @@ std::size_t ModelTerminal::FeedSequence(std::string_view bytes, std::size_t i, b
         ApplyStep(parameters, final, whole);
     } else if (final == 'J') {
         ApplyErase(parameters, whole);
-    } else if (final == 'M' && parameters.empty()) {
-        DeleteLine();
+    } else if (final == 'M' || final == 'L') {
+        MoveLines(parameters, final, whole);
+    } else if (final == 'X' || final == 'K') {
+        ApplyRowErase(parameters, final, whole);
     } else if (final == 'r') {
         ApplyRegion(parameters, whole);
     } else {
@@ -358,7 +376,7 @@ void ModelTerminal::ApplyStep(std::string_view parameters, char final, const std
     ++moves;
 }
 
-// Only CSI 1J, from the top left to the cursor, in the colours in force.
+// Only CSI 1J, from the top left to the cursor.
 void ModelTerminal::ApplyErase(std::string_view parameters, const std::string& whole) {
     if (parameters != "1") {
         Fail("an erase present never sends (tmux and VTE save what CSI 2J clears): ESC" + whole);
@@ -369,10 +387,27 @@ void ModelTerminal::ApplyErase(std::string_view parameters, const std::string& w
         return;
     }
     for (int y = 1; y <= row; ++y) {
-        for (int x = 1; x <= (y < row ? width : column); ++x) {
-            At(x, y) = {0, foreground, background};
-        }
+        for (int x = 1; x <= (y < row ? width : column); ++x) At(x, y) = Erased();
     }
+}
+
+// CSI n X: n cells from the cursor, n left out when it is 1, never past the row's end; CSI K:
+// to the row's end. The cursor stays.
+void ModelTerminal::ApplyRowErase(std::string_view parameters, char final,
+                                  const std::string& whole) {
+    int count = width;
+    if (final == 'X' && (!ParseNumber(parameters, count) || count < 2)) {
+        Fail("an erase not worth its bytes, or not in its shortest form: ESC" + whole);
+    }
+    if (final == 'K' && !parameters.empty()) Fail("an erase present never sends: ESC" + whole);
+    if (row < 1 || column < 1) {
+        Fail("an erase from a place unknown: ESC" + whole);
+        return;
+    }
+    if (final == 'X' && column + count - 1 > width)
+        Fail("an erase past the row's end: ESC" + whole);
+    for (int x = column; x <= std::min(width, column + count - 1); ++x) At(x, row) = Erased();
+    ++rowErases;
 }
 
 // Colours go out only when they change, and only the one that changes; the defaults only as

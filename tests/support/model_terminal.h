@@ -5,13 +5,16 @@
 // glyph in the last column while autowrap is on, a mode inside an update (modes are the
 // terminal layer's, sent around the updates), CSI 2J (tmux and VTE keep what it clears in
 // their scrollback), and a line that scrolls off the top of the screen during an update (every
-// terminal keeps it in its scrollback). Scrolling is xterm's, with back-colour erase: CSI M
-// (delete line) and ESC M on the region's top margin move the region's rows, and the row that
-// enters takes the colours in force; LF on the bottom margin does too, but only the terminal
-// layer may send it there (tmux keeps the region's top line); LF elsewhere moves the cursor
-// down, ESC M and CSI M elsewhere are reported. After DECSTBM or its reset the cursor's place
-// is taken as unknown (xterm homes it, others leave it), so a glyph, a relative move or an
-// index before a move is reported.
+// terminal keeps it in its scrollback). Scrolling is xterm's: CSI n M (delete lines), CSI n L
+// (insert lines) and ESC M on the region's top margin move the region's rows, and the rows
+// that enter are blank; LF on the bottom margin does too, but only the terminal layer may send
+// it there (tmux keeps the region's top line); LF elsewhere moves the cursor down, ESC M, CSI M
+// and CSI L elsewhere are reported. After DECSTBM or its reset the cursor's place is taken as
+// unknown (xterm homes it, others leave it), so a glyph, a relative move or an index before a
+// move is reported. Erases: CSI 1J, CSI n X (n cells from the cursor) and CSI K (to the row's
+// end) leave the cursor where it is. What erased and entering cells are filled with is the
+// colours in force, with backColourErase (xterm, tmux), or the default colours (GNU screen as
+// it starts).
 // The presenter's unit tests and its fuzz target share it. It includes no GoogleTest, so the
 // fuzz build compiles it on its own, without coverage instrumentation: the fuzzer is to learn
 // the presenter, not the model.
@@ -54,16 +57,19 @@ struct ModelTerminal {
     int regionTop = 1;  // the scrolling region
     int regionBottom;
     bool bracketedPaste = false;
+    bool backColourErase = true;
     // The colours the presenter is to show the screen in.
     platform::ColourRange colourRange = platform::ColourRange::Indexed256;
     // What it took, counted: bells, cursor moves (absolute and relative), colour changes
-    // (to the defaults aside), glyphs, scroll steps of the region, and lines that went into
-    // the scrollback (from the terminal layer's push only, or it is an error).
+    // (to the defaults aside), glyphs, scrolls of the region, erases in a row, and lines that went
+    // into the scrollback (from the terminal layer's push only, or it is an error).
     int bells = 0;
     int moves = 0;
     int colourChanges = 0;
     int glyphs = 0;
     int scrolls = 0;
+    int manyRowScrolls = 0;  // of those, the ones that moved more than one row
+    int rowErases = 0;       // CSI n X and CSI K
     int savedLines = 0;
     std::string errors;  // what it took that the presenter never sends; empty when all was well
 
@@ -104,11 +110,13 @@ private:
     void ApplyMove(std::string_view parameters, const std::string& whole);
     void ApplyStep(std::string_view parameters, char final, const std::string& whole);
     void ApplyErase(std::string_view parameters, const std::string& whole);
+    void ApplyRowErase(std::string_view parameters, char final, const std::string& whole);
+    ModelCell Erased() const;
     void ApplyColours(std::string_view parameters, const std::string& whole);
     void ApplyRegion(std::string_view parameters, const std::string& whole);
     void FeedIndex(bool up);
-    void DeleteLine();
-    void ScrollRegion(bool up);
+    void MoveLines(std::string_view parameters, char final, const std::string& whole);
+    void ScrollRegion(bool up, int count = 1);
 };
 
 // The colours the presenter shows an attribute in, as the model holds them.

@@ -1,0 +1,64 @@
+// platform/terminal/pacing.h: when the next update may go to the terminal. On a slow line a
+// held key would queue one picture a key, each drawn long after the key; instead an update
+// waits while the terminal has not taken the last one, and then goes out as one picture of the
+// screen as it is by then. Keys are never held back: they act on the screen at once, only the
+// sending of pictures is merged.
+//
+// Two things tell what the terminal has not taken. The system's output queue for it (TIOCOUTQ)
+// on a serial line; a pty says 0 there whatever is queued. And the terminal itself: a status
+// request (CSI 5n) sent after an update is answered (CSI 0n) once the terminal has taken
+// everything before it, by xterm, VTE, tmux, GNU screen, the Linux console and the others.
+// A terminal is waited for a second at most until it has answered once, and no longer than its
+// answers used to take, a few times over, once it has: one that leaves a request unanswered is
+// not waited for again until it answers. A line whose answers come back at once is asked only
+// twice a second. Where neither tells, every update goes out at once.
+//
+// No I/O and no clock: tty reads the queue, the keys and the time, and passes them in.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace platform {
+
+// Bytes the system may still hold for the terminal while an update goes out: about a scroll.
+constexpr int SmallQueue = 128;
+
+// The status request, and how long an answer may take before it is given up for lost: this
+// much, and three times what the bytes before it took to be answered the last time.
+constexpr std::string_view StatusRequest = "\x1b[5n";
+constexpr int AnswerGraceMs = 1000;
+constexpr int AnswerWaitCapMs = 60'000;
+// A line whose last answer came back within FastAnswerMs keeps up: it is asked again only
+// once RecheckMs have passed since, not with every update.
+constexpr int FastAnswerMs = 10;
+constexpr int RecheckMs = 500;
+
+// Nothing owed, the terminal's answers not known: at take-over, and on a resume (answers owed
+// then went to whoever had the terminal).
+void ResetPacing();
+
+// An update of `bytes` went out at nowMs; asked: the status request went with it.
+void NoteUpdateSent(std::size_t bytes, bool asked, long nowMs);
+
+// The terminal answered a status request.
+void NoteStatusAnswer(long nowMs);
+
+// Whether the next update is to end in the status request: when none is owed, and the line is
+// not known to keep up.
+bool StatusRequestWanted(long nowMs);
+
+// An answer is owed by a terminal that answers, or may: updates wait for it, and on the way
+// out it is waited for, as it would otherwise reach the shell as typed text.
+bool AnswerExpected();
+
+// Whether an update may go out now. queued: the bytes the system holds for the terminal, or
+// -1 where it does not tell.
+bool UpdateMayGo(int queued, long nowMs);
+
+// After UpdateMayGo said no: how long the key wait may last before it is asked again (the
+// queue's drain at bytesPerSecond, 0 when unknown; the time an answer is given up), at least
+// 1 ms. An answer or a key ends the wait sooner.
+int PacingWaitMs(int queued, int bytesPerSecond, long nowMs);
+
+}  // namespace platform

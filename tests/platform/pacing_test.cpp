@@ -1,0 +1,183 @@
+// The pacing of updates: a line of a given speed, simulated a millisecond at a time, with keys
+// at set times. Each key moves the picture on at once; an update goes out when the rule lets
+// it, showing the picture as it is by then. The system's queue and the terminal's answers are
+// faked here, each on or off.
+#include "platform/terminal/pacing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct Line {
+    const char* name;
+    double bytesPerMs;  // 0.24 is 2400 baud, 0.96 is 9600
+    bool queueTold;     // the system says how much it holds (a serial line)
+    bool answers;       // the terminal answers status requests
+    int answersUntil;   // ms after which it answers no more; 0: never stops
+    int keys;           // held Downs, one every keyGap ms
+    int keyGap;
+};
+
+struct Sent {
+    long at;
+    int shows;  // the key count the picture shows
+    int queuedBefore;
+    bool answerOwedBefore;
+    bool asked;
+};
+
+struct Session {
+    std::vector<Sent> updates;
+    long lastKeyAt = 0;
+    long drainedAt = 0;  // when the line had taken the last byte
+};
+
+// An update costs a frame's worth and a row for each step it shows: 5 merged steps cost one
+// update, not five.
+std::size_t UpdateBytes(int steps) { return 40 + 60 * static_cast<std::size_t>(steps); }
+
+Session Simulate(const Line& line) {
+    ResetPacing();
+    Session run;
+    double inFlight = 0;          // bytes queued for the line
+    std::deque<double> requests;  // bytes still ahead of each request, then its answer
+    int position = 0, shown = 0;
+    const long end = 600'000;
+    for (long now = 0; now < end; ++now) {
+        if (position < line.keys && now == static_cast<long>(position + 1) * line.keyGap) {
+            ++position;  // the key acts at once
+            run.lastKeyAt = now;
+        }
+        const double taken = std::min(inFlight, line.bytesPerMs);
+        inFlight -= taken;
+        for (double& ahead : requests) ahead -= taken;
+        while (!requests.empty() && requests.front() <= 0) {
+            requests.pop_front();
+            const bool answering =
+                line.answers && (line.answersUntil == 0 || now < line.answersUntil);
+            if (answering) NoteStatusAnswer(now);
+        }
+        const int queued = line.queueTold ? static_cast<int>(inFlight) : 0;
+        if (shown != position && UpdateMayGo(queued, now)) {
+            const bool owed = AnswerExpected();
+            const std::size_t bytes = UpdateBytes(position - shown);
+            const bool ask = StatusRequestWanted(now);
+            NoteUpdateSent(bytes, ask, now);
+            inFlight += static_cast<double>(bytes);
+            if (ask) requests.push_back(inFlight);
+            run.updates.push_back({now, position, queued, owed, ask});
+            shown = position;
+        }
+        if (position == line.keys && shown == position && inFlight <= 0) {
+            run.drainedAt = now;
+            break;
+        }
+    }
+    return run;
+}
+
+TEST(Pacing, NeverSendsAnUpdateWhileTheLastIsUntaken) {
+    static constexpr Line lines[] = {
+        {"2400 baud, the terminal answers", 0.24, false, true, 0, 40, 33},
+        {"9600 baud, the terminal answers", 0.96, false, true, 0, 200, 33},
+        {"2400 baud, the system tells", 0.24, true, false, 0, 40, 33},
+        {"9600 baud, both tell", 0.96, true, true, 0, 200, 33},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.name);
+        const Session run = Simulate(line);
+        ASSERT_FALSE(run.updates.empty());
+        // The last update shows the last key, and it goes as soon as the line has taken the
+        // update before it: the screen is never more than one picture behind.
+        EXPECT_EQ(run.updates.back().shows, line.keys);
+        EXPECT_LT(run.updates.size(), static_cast<std::size_t>(line.keys) / 3);
+        int largest = 0;  // steps in one update
+        for (std::size_t k = 0; k < run.updates.size(); ++k) {
+            const Sent& sent = run.updates[k];
+            if (line.queueTold) {
+                EXPECT_LE(sent.queuedBefore, SmallQueue) << k;
+            } else if (k > 0) {
+                EXPECT_FALSE(sent.answerOwedBefore) << k;
+            }
+            largest = std::max(largest, sent.shows - (k > 0 ? run.updates[k - 1].shows : 0));
+        }
+        // After the last key: at most the update in flight and the last one go over the line.
+        EXPECT_LE(static_cast<double>(run.drainedAt - run.lastKeyAt),
+                  2.0 * static_cast<double>(UpdateBytes(largest)) / line.bytesPerMs + 10);
+    }
+}
+
+// Where the line keeps up, every key gets its own update, as it comes; so it does where nothing
+// tells what the terminal has taken, once the first request has gone unanswered for a second.
+// A line whose answers come back at once is asked twice a second, not with every update.
+TEST(Pacing, SendsEveryUpdateWhereNothingTellsOrTheLineKeepsUp) {
+    struct Case {
+        Line line;
+        int held;  // keys that got no update of their own while the first answer was waited for
+        int requests;
+    };
+    static constexpr Case cases[] = {
+        {{"2400 baud, nothing tells", 0.24, false, false, 0, 40, 33}, AnswerGraceMs / 33 - 1, 2},
+        {{"a fast line, the terminal answers", 1000, false, true, 0, 40, 33}, 0, 3},
+        {{"38400 baud, both tell", 3.84, true, true, 0, 40, 33}, 0, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.name);
+        const Session run = Simulate(c.line);
+        ASSERT_EQ(run.updates.size(), static_cast<std::size_t>(c.line.keys - c.held));
+        for (std::size_t k = c.held > 0 ? 2 : 0; k < run.updates.size(); ++k) {
+            const Sent& sent = run.updates[k];
+            EXPECT_EQ(sent.shows, static_cast<int>(k) + 1 + c.held);
+            EXPECT_EQ(sent.at, sent.shows * c.line.keyGap);
+        }
+        EXPECT_EQ(std::count_if(run.updates.begin(), run.updates.end(),
+                                [](const Sent& sent) { return sent.asked; }),
+                  c.requests);
+    }
+}
+
+// A terminal that answered and then stops (a lost answer, another program on the line) holds
+// the updates back for the grace and a few times its usual answer, then no more.
+TEST(Pacing, StopsWaitingForATerminalThatNoLongerAnswers) {
+    const Line line = {"9600 baud, no answer after 1 s", 0.96, false, true, 1000, 300, 33};
+    const Session run = Simulate(line);
+    ASSERT_FALSE(run.updates.empty());
+    EXPECT_EQ(run.updates.back().shows, line.keys);
+    long longestGap = 0;
+    for (std::size_t k = 1; k < run.updates.size(); ++k) {
+        longestGap = std::max(longestGap, run.updates[k].at - run.updates[k - 1].at);
+    }
+    EXPECT_LE(longestGap, AnswerGraceMs + 3 * 1000);
+    // Once given up, the terminal is not waited for: the last keys get updates of their own.
+    EXPECT_EQ(run.updates.end()[-2].shows, line.keys - 1);
+}
+
+// The key wait ends in time to look at the queue again, or to give the answer up.
+TEST(Pacing, WaitsNoLongerThanTheQueueOrTheAnswerNeeds) {
+    ResetPacing();
+    EXPECT_TRUE(UpdateMayGo(-1, 0));
+    EXPECT_FALSE(UpdateMayGo(SmallQueue + 960, 0));
+    EXPECT_EQ(PacingWaitMs(SmallQueue + 960, 960, 0), 1000);
+    EXPECT_EQ(PacingWaitMs(SmallQueue + 96, 960, 0), 100);
+    EXPECT_EQ(PacingWaitMs(SmallQueue + 96, 0, 0), 100);
+    NoteUpdateSent(1000, true, 0);
+    EXPECT_FALSE(UpdateMayGo(0, 1));  // not yet known to answer: waited for, a second at most
+    EXPECT_EQ(PacingWaitMs(0, 0, 1), AnswerGraceMs - 1);
+    NoteStatusAnswer(500);  // 1000 bytes took 500 ms
+    NoteUpdateSent(2000, true, 600);
+    EXPECT_FALSE(UpdateMayGo(0, 601));
+    EXPECT_EQ(PacingWaitMs(0, 0, 601), AnswerGraceMs + 3 * 1000 - 1);
+    EXPECT_TRUE(AnswerExpected());
+    EXPECT_TRUE(UpdateMayGo(0, 600 + AnswerGraceMs + 3000));
+    EXPECT_FALSE(AnswerExpected());
+}
+
+}  // namespace
+}  // namespace platform
