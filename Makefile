@@ -45,6 +45,7 @@ bench: build
 	python3 bench/terminal_bench.py --binary $(BUILD)/app/catbrowse
 	python3 bench/catcheck_bench.py --binary $(BUILD)/catcheck/catcheck
 	python3 bench/catmake_bench.py --binary $(BUILD)/catmake/catmake
+	python3 bench/slow_link_bench.py --binary $(BUILD)/app/catbrowse
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

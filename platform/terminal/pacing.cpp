@@ -11,25 +11,28 @@ constexpr int QueueCheckMs = 100;  // how often a queue is looked at when its sp
 constexpr int QueueCheckCapMs = 1000;
 
 struct PacingState {
-    bool answering = false;     // the terminal has answered since the reset
-    bool gaveUp = false;        // a request went unanswered: not waited for till an answer comes
-    bool answerOwed = false;    // a request is out, not yet answered
-    long askedAt = 0;           // when it went
-    std::size_t owedBytes = 0;  // bytes sent with it and after it, all waiting for the answer
-    long answerMs = 0;          // what the last answer took, for lastBytes
+    bool answering = false;      // the terminal has answered since the reset
+    bool gaveUp = false;         // a request went unanswered: not waited for till an answer comes
+    bool answerOwed = false;     // a request is out, not yet answered
+    long askedAt = 0;            // when the last request went
+    std::size_t unanswered = 0;  // bytes sent since the last answer
+    std::size_t owedBytes = 0;   // of those, the ones the owed answer comes after
+    long answerMs = 0;           // what the last answer took, for lastBytes
     std::size_t lastBytes = 0;
 };
 PacingState pacing;
 
-// When the owed answer is given up for lost.
+// When the owed answer is given up for lost: a second for a terminal not known to answer; for
+// one that answers, three times what its last answer would take for these bytes, and never
+// before LostAnswerMs, so that a line that slowed down is not taken for one that stopped.
 long AnswerDeadline() {
-    long expected = 0;
-    if (pacing.lastBytes > 0) {
-        expected = static_cast<long>(static_cast<double>(pacing.answerMs) *
-                                     static_cast<double>(pacing.owedBytes) /
-                                     static_cast<double>(pacing.lastBytes));
-    }
-    return pacing.askedAt + std::min<long>(AnswerGraceMs + 3 * expected, AnswerWaitCapMs);
+    if (!pacing.answering) return pacing.askedAt + AnswerGraceMs;
+    const double expected = static_cast<double>(pacing.answerMs) *
+                            static_cast<double>(pacing.owedBytes) /
+                            static_cast<double>(pacing.lastBytes);
+    const long wait = std::clamp(static_cast<long>(3 * expected), static_cast<long>(LostAnswerMs),
+                                 static_cast<long>(AnswerWaitCapMs));
+    return pacing.askedAt + wait;
 }
 
 bool QueueFull(int queued) { return queued > SmallQueue; }
@@ -39,12 +42,11 @@ bool QueueFull(int queued) { return queued > SmallQueue; }
 void ResetPacing() { pacing = {}; }
 
 void NoteUpdateSent(std::size_t bytes, bool asked, long nowMs) {
-    if (asked) {
-        pacing.answerOwed = true;
-        pacing.askedAt = nowMs;
-        pacing.owedBytes = 0;
-    }
-    if (pacing.answerOwed) pacing.owedBytes += bytes;
+    pacing.unanswered += bytes;
+    if (!asked) return;
+    pacing.answerOwed = true;
+    pacing.askedAt = nowMs;
+    pacing.owedBytes = pacing.unanswered;
 }
 
 void NoteStatusAnswer(long nowMs) {
@@ -53,12 +55,13 @@ void NoteStatusAnswer(long nowMs) {
     pacing.answerOwed = false;
     pacing.answerMs = nowMs - pacing.askedAt;
     pacing.lastBytes = std::max<std::size_t>(pacing.owedBytes, 1);
+    pacing.unanswered -= pacing.owedBytes;
 }
 
 bool StatusRequestWanted(long nowMs) {
     if (pacing.answerOwed) return false;
-    if (!pacing.answering) return true;
-    return pacing.answerMs > FastAnswerMs || nowMs - pacing.askedAt >= RecheckMs;
+    if (!pacing.answering || pacing.answerMs > FastAnswerMs) return true;
+    return nowMs - pacing.askedAt >= RecheckMs || pacing.unanswered >= RecheckBytes;
 }
 
 // A terminal that answers, or one not yet known not to, is waited for.

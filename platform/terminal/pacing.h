@@ -8,10 +8,11 @@
 // on a serial line; a pty says 0 there whatever is queued. And the terminal itself: a status
 // request (CSI 5n) sent after an update is answered (CSI 0n) once the terminal has taken
 // everything before it, by xterm, VTE, tmux, GNU screen, the Linux console and the others.
-// A terminal is waited for a second at most until it has answered once, and no longer than its
-// answers used to take, a few times over, once it has: one that leaves a request unanswered is
-// not waited for again until it answers. A line whose answers come back at once is asked only
-// twice a second. Where neither tells, every update goes out at once.
+// A terminal is waited for a second at most until it has answered once, and once it has, a few
+// times as long as its answers take, five seconds at least: one that leaves a request
+// unanswered so long is not waited for again until it answers. A line whose answers come back
+// at once is asked only twice a second, or once a kilobyte. Where neither tells, every update
+// goes out at once.
 //
 // No I/O and no clock: tty reads the queue, the keys and the time, and passes them in.
 #pragma once
@@ -24,15 +25,18 @@ namespace platform {
 // Bytes the system may still hold for the terminal while an update goes out: about a scroll.
 constexpr int SmallQueue = 128;
 
-// The status request, and how long an answer may take before it is given up for lost: this
-// much, and three times what the bytes before it took to be answered the last time.
+// The status request, and how long an answer may take before it is given up for lost: from a
+// terminal not known to answer, AnswerGraceMs; from one that answers, three times what its last
+// answer took for as many bytes, at least LostAnswerMs and at most AnswerWaitCapMs.
 constexpr std::string_view StatusRequest = "\x1b[5n";
 constexpr int AnswerGraceMs = 1000;
+constexpr int LostAnswerMs = 5000;
 constexpr int AnswerWaitCapMs = 60'000;
-// A line whose last answer came back within FastAnswerMs keeps up: it is asked again only
-// once RecheckMs have passed since, not with every update.
+// A line whose last answer came back within FastAnswerMs keeps up: it is asked again only once
+// RecheckMs have passed or RecheckBytes gone out since, not with every update.
 constexpr int FastAnswerMs = 10;
 constexpr int RecheckMs = 500;
+constexpr std::size_t RecheckBytes = 1024;
 
 // Nothing owed, the terminal's answers not known: at take-over, and on a resume (answers owed
 // then went to whoever had the terminal).

@@ -23,6 +23,7 @@ struct Line {
     int answersUntil;   // ms after which it answers no more; 0: never stops
     int keys;           // held Downs, one every keyGap ms
     int keyGap;
+    int slowFrom = 0;  // until then the line carries 1000 bytes a ms, and answers at once
 };
 
 struct Sent {
@@ -55,7 +56,7 @@ Session Simulate(const Line& line) {
             ++position;  // the key acts at once
             run.lastKeyAt = now;
         }
-        const double taken = std::min(inFlight, line.bytesPerMs);
+        const double taken = std::min(inFlight, now < line.slowFrom ? 1000 : line.bytesPerMs);
         inFlight -= taken;
         for (double& ahead : requests) ahead -= taken;
         while (!requests.empty() && requests.front() <= 0) {
@@ -83,12 +84,15 @@ Session Simulate(const Line& line) {
     return run;
 }
 
+// Also on a line that was fast until keys began, so that its requests had become rare: the
+// first answer after it slowed is waited for, not given up.
 TEST(Pacing, NeverSendsAnUpdateWhileTheLastIsUntaken) {
     static constexpr Line lines[] = {
         {"2400 baud, the terminal answers", 0.24, false, true, 0, 40, 33},
         {"9600 baud, the terminal answers", 0.96, false, true, 0, 200, 33},
         {"2400 baud, the system tells", 0.24, true, false, 0, 40, 33},
         {"9600 baud, both tell", 0.96, true, true, 0, 200, 33},
+        {"2400 baud after a fast start", 0.24, false, true, 0, 200, 33, 400},
     };
     for (const Line& line : lines) {
         SCOPED_TRACE(line.name);
@@ -116,7 +120,8 @@ TEST(Pacing, NeverSendsAnUpdateWhileTheLastIsUntaken) {
 
 // Where the line keeps up, every key gets its own update, as it comes; so it does where nothing
 // tells what the terminal has taken, once the first request has gone unanswered for a second.
-// A line whose answers come back at once is asked twice a second, not with every update.
+// A line whose answers come back at once is asked once a kilobyte or twice a second, not with
+// every update.
 TEST(Pacing, SendsEveryUpdateWhereNothingTellsOrTheLineKeepsUp) {
     struct Case {
         Line line;
@@ -125,7 +130,7 @@ TEST(Pacing, SendsEveryUpdateWhereNothingTellsOrTheLineKeepsUp) {
     };
     static constexpr Case cases[] = {
         {{"2400 baud, nothing tells", 0.24, false, false, 0, 40, 33}, AnswerGraceMs / 33 - 1, 2},
-        {{"a fast line, the terminal answers", 1000, false, true, 0, 40, 33}, 0, 3},
+        {{"a fast line, the terminal answers", 1000, false, true, 0, 40, 33}, 0, 4},
         {{"38400 baud, both tell", 3.84, true, true, 0, 40, 33}, 0, 40},
     };
     for (const Case& c : cases) {
@@ -144,7 +149,7 @@ TEST(Pacing, SendsEveryUpdateWhereNothingTellsOrTheLineKeepsUp) {
 }
 
 // A terminal that answered and then stops (a lost answer, another program on the line) holds
-// the updates back for the grace and a few times its usual answer, then no more.
+// the updates back for a few times its usual answer, five seconds at least, then no more.
 TEST(Pacing, StopsWaitingForATerminalThatNoLongerAnswers) {
     const Line line = {"9600 baud, no answer after 1 s", 0.96, false, true, 1000, 300, 33};
     const Session run = Simulate(line);
@@ -154,7 +159,7 @@ TEST(Pacing, StopsWaitingForATerminalThatNoLongerAnswers) {
     for (std::size_t k = 1; k < run.updates.size(); ++k) {
         longestGap = std::max(longestGap, run.updates[k].at - run.updates[k - 1].at);
     }
-    EXPECT_LE(longestGap, AnswerGraceMs + 3 * 1000);
+    EXPECT_LE(longestGap, LostAnswerMs);
     // Once given up, the terminal is not waited for: the last keys get updates of their own.
     EXPECT_EQ(run.updates.end()[-2].shows, line.keys - 1);
 }
@@ -170,12 +175,13 @@ TEST(Pacing, WaitsNoLongerThanTheQueueOrTheAnswerNeeds) {
     NoteUpdateSent(1000, true, 0);
     EXPECT_FALSE(UpdateMayGo(0, 1));  // not yet known to answer: waited for, a second at most
     EXPECT_EQ(PacingWaitMs(0, 0, 1), AnswerGraceMs - 1);
-    NoteStatusAnswer(500);  // 1000 bytes took 500 ms
-    NoteUpdateSent(2000, true, 600);
+    NoteStatusAnswer(500);  // 1000 bytes took 500 ms: 4000 bytes take 2000 ms
+    NoteUpdateSent(4000, true, 600);
     EXPECT_FALSE(UpdateMayGo(0, 601));
-    EXPECT_EQ(PacingWaitMs(0, 0, 601), AnswerGraceMs + 3 * 1000 - 1);
+    EXPECT_EQ(PacingWaitMs(0, 0, 601), 3 * 2000 - 1);
     EXPECT_TRUE(AnswerExpected());
-    EXPECT_TRUE(UpdateMayGo(0, 600 + AnswerGraceMs + 3000));
+    EXPECT_FALSE(UpdateMayGo(0, 600 + 3 * 2000 - 1));
+    EXPECT_TRUE(UpdateMayGo(0, 600 + 3 * 2000));
     EXPECT_FALSE(AnswerExpected());
 }
 
