@@ -7,7 +7,9 @@ ends once QUIET seconds pass without a byte; its times are those of its first an
 from time.monotonic()), feeds every byte to a vt_screen.Screen, follows DECCKM to send arrows
 as the program asked, and gives the memory figures: VmHWM from /proc/PID/status while the
 program runs, ru_maxrss from os.wait4 once it has exited. Like a real terminal it answers the
-program's status and cursor requests (CSI 5n, CSI 6n) the moment it takes them.
+program's status and cursor requests (CSI 5n, CSI 6n) the moment it takes them, or, as one
+far away does, answer_delay seconds after: such an answer is written while the session waits
+for output, and still after the program has exited, as a terminal does not know it has.
 
 The output is read as fast as it comes (burst, send), or at a serial line's speed
 (take_at_line_speed): B baud carry B/10 bytes a second, so every few milliseconds the reader
@@ -100,9 +102,10 @@ class LineRun:
 class Session:
     """One program on a fresh 80x25 pty: keys in, timed bursts of output back."""
 
-    def __init__(self, argv, cwd, env):
+    def __init__(self, argv, cwd, env, answer_delay=0.0):
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", HEIGHT, WIDTH, 0, 0))
+        self.tty_name = os.ttyname(slave)  # the program's terminal, for a harness to open too
         # The clock starts at the exec itself, not at the fork: a pipe that closes on exec
         # tells the moment, so the cost of forking this script is not counted.
         exec_seen, exec_tell = os.pipe2(os.O_CLOEXEC)
@@ -137,6 +140,8 @@ class Session:
         self.keypad_ss3 = False  # DECCKM as the program last set it: arrows as ESC O x
         self.screen = Screen()
         self.answers = 0  # status requests answered
+        self.answer_delay = answer_delay
+        self._owed = []  # late answers not yet written: (when, bytes), oldest first
 
     def _take(self, data):
         self.screen.feed(data)
@@ -147,14 +152,33 @@ class Session:
         answers = self.screen.take_answers()
         if answers:
             self.answers += answers.count(b"\x1b[0n")
-            os.write(self.master, answers)
+            if self.answer_delay:
+                self._owed.append((time.monotonic() + self.answer_delay, answers))
+            else:
+                os.write(self.master, answers)
+
+    def _answer_owed(self):
+        """Writes the late answers whose time has come; the seconds until the next, or None."""
+        while self._owed and self._owed[0][0] <= time.monotonic():
+            os.write(self.master, self._owed.pop(0)[1])
+        return self._owed[0][0] - time.monotonic() if self._owed else None
+
+    def _readable(self, timeout):
+        """Whether output comes within timeout seconds, late answers written meanwhile."""
+        deadline = time.monotonic() + max(timeout, 0)
+        while True:
+            due = self._answer_owed()
+            left = deadline - time.monotonic()
+            if due is None or due >= left:
+                return bool(select.select([self.master], [], [], max(left, 0))[0])
+            if select.select([self.master], [], [], max(due, 0))[0]:
+                return True
 
     def _read_ready(self, timeout):
         """Bytes that arrive within timeout seconds, with the time they were read; b"" if none."""
         if self.eof:
             return b"", None
-        ready, _, _ = select.select([self.master], [], [], max(timeout, 0))
-        if not ready:
+        if not self._readable(timeout):
             return b"", None
         try:
             data = os.read(self.master, 65536)
@@ -171,7 +195,7 @@ class Session:
 
     def _read_at_most(self, count):
         """Up to count bytes that are there now, without waiting; b"" if none."""
-        if self.eof or not select.select([self.master], [], [], 0)[0]:
+        if self.eof or not self._readable(0):
             return b""
         try:
             data = os.read(self.master, count)
@@ -211,7 +235,7 @@ class Session:
                 break
             if line is None:
                 wait = min(next_key, settled + quiet, start + limit) - now
-                if select.select([self.master], [], [], max(wait, 0))[0]:
+                if self._readable(wait):
                     line = time.monotonic()  # the first bit goes out as the byte arrives
                 continue
             due = line + step / rate
@@ -251,6 +275,14 @@ class Session:
 
         return bytes(data), relative(first), relative(last)
 
+    def take_for(self, seconds):
+        """Reads whatever comes for seconds, answering as it goes; gives the bytes."""
+        data = bytearray()
+        deadline = time.monotonic() + seconds
+        while not self.eof and time.monotonic() < deadline:
+            data += self._read_ready(deadline - time.monotonic())[0]
+        return bytes(data)
+
     def send(self, key):
         """Writes a key and reads its answer: (bytes, first, last), times from the write."""
         os.write(self.master, key)
@@ -282,6 +314,9 @@ class Session:
                 self.status, self.rusage = status, usage
                 break
             self._read_ready(0.02)
+        while self._owed:
+            time.sleep(max(0, self._owed[0][0] - time.monotonic()))
+            self._answer_owed()
         self.close()
         return self.rusage is not None
 
