@@ -418,7 +418,8 @@ bool IsBlank(const Cell& cell) { return GlyphClass[cell.ch] == GlyphClass[' ']; 
 
 // The blanks of one look from (column, row) on, as far as an erase of them is worth it: to the
 // last of them that has to be sent (every one, with repaint). toRowEnd: they reach the row's
-// end, past which the terminal has no columns (a wider one's stay blank in default colours).
+// end, past which the terminal has no columns (a wider one's stay blank in default colours,
+// and a terminal that tells no size may be wider).
 struct BlankRun {
     int length = 0;
     bool toRowEnd = false;
@@ -435,7 +436,7 @@ BlankRun FindBlankRun(const ScreenCells& screen, int column, int row, bool repai
         ++end;
         if (repaint || !LookSame(screen[index], terminal.cells[index])) last = end;
     }
-    return {last - column + 1, end == terminal.width && !terminal.wider};
+    return {last - column + 1, end == terminal.width && terminal.sizeKnown && !terminal.wider};
 }
 
 // Erases the blanks from (column, row) when that costs less than writing them; a run that

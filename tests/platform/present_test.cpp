@@ -632,7 +632,8 @@ TEST_F(Presenter, ErasesRunsOfBlanksWhereThatCostsLess) {
         std::vector<Edit> before, after;
         std::string_view end;  // of the bytes, once the cursor is on the first blank
         bool backColourErase = true;
-        int width = 80;
+        int width = 80;      // as the terminal reports it; 0: it tells no size
+        int realWidth = 80;  // as it is
     };
     const Case cases[] = {
         {"a row shortened: the rest of it", {{1, 5, crosses}}, {{3, 5, blanks78}}, "\x1b[K"},
@@ -652,20 +653,29 @@ TEST_F(Presenter, ErasesRunsOfBlanksWhereThatCostsLess) {
          blanks18,
          false},
         {"a short run: written", {{10, 5, words}}, {{11, 5, "      "}}, "      "},
-        // Beyond column 80 the terminal's cells stay blank in default colours.
+        // Beyond column 80 the terminal's cells stay blank in default colours, and a terminal
+        // that tells no size may have columns there.
         {"a wider terminal: up to column 80",
          {{1, 5, crosses, 0x1E}},
          {{3, 5, blanks78, 0x1E}},
          "\x1b[78X",
          true,
+         100,
+         100},
+        {"a terminal that tells no size may be wider",
+         {{1, 5, crosses, 0x1E}},
+         {{3, 5, blanks78, 0x1E}},
+         "\x1b[78X",
+         true,
+         0,
          100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        SetTerminalSize(c.width, 25);
+        SetTerminalSize(c.width, c.width > 0 ? 25 : 0);
         SetBackColourErase(c.backColourErase);
-        ModelTerminal model(c.width, 25);
+        ModelTerminal model(c.realWidth, 25);
         model.backColourErase = c.backColourErase;
         ScreenCells screen = Filled(' ', 0x07);
         Apply(screen, c.before);
@@ -982,8 +992,10 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
     struct Size {
         int width, height, modelWidth, modelHeight;
     };
-    static constexpr Size sizes[] = {{80, 25, 80, 25},   {0, 0, 80, 25},   {40, 10, 40, 10},
-                                     {100, 30, 100, 30}, {79, 25, 79, 25}, {1, 1, 1, 1}};
+    // A terminal that tells no size may be any size that holds the screen.
+    static constexpr Size sizes[] = {{80, 25, 80, 25}, {0, 0, 80, 25},     {0, 0, 100, 30},
+                                     {40, 10, 40, 10}, {100, 30, 100, 30}, {79, 25, 79, 25},
+                                     {1, 1, 1, 1}};
     // Rows top..bottom of columns left..right move up or down, mostly by one row, else by a
     // few; a row that enters gets a run of text, or keeps what it showed.
     auto moveBand = [&](ScreenCells& screen, int left, int right, bool up) {
