@@ -996,12 +996,12 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
     static constexpr Size sizes[] = {{80, 25, 80, 25}, {0, 0, 80, 25},     {0, 0, 100, 30},
                                      {40, 10, 40, 10}, {100, 30, 100, 30}, {79, 25, 79, 25},
                                      {1, 1, 1, 1}};
-    // Rows top..bottom of columns left..right move up or down, mostly by one row, else by a
-    // few; a row that enters gets a run of text, or keeps what it showed.
-    auto moveBand = [&](ScreenCells& screen, int left, int right, bool up) {
+    // Rows top..bottom of columns left..right move up or down by count rows (as many as the
+    // band has, at most); a row that enters gets a run of text, or keeps what it showed.
+    auto moveBand = [&](ScreenCells& screen, int left, int right, bool up, int rows) {
         const int top = pick(1, ScreenHeight - 1);
         const int bottom = pick(top + 1, ScreenHeight);
-        const int count = std::min(pick(0, 2) == 0 ? pick(2, 8) : 1, bottom - top);
+        const int count = std::min(rows, bottom - top);
         for (int k = 0; k <= bottom - top - count; ++k) {
             const int to = up ? top + k : bottom - k;
             const int from = up ? to + count : to - count;
@@ -1022,6 +1022,8 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
     int scrolls = 0;
     int manyRowScrolls = 0;  // of models replaced on the way
     int rowErases = 0;
+    int viewerTop = 0;  // the screen is the viewer from this line on, but for what changed since
+    int viewerRows = 0;
     for (int step = 0; step < 4000; ++step) {
         const bool backColourErase = step < 2000;
         SetBackColourErase(backColourErase);
@@ -1043,7 +1045,7 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
         const int x = pick(1, ScreenWidth);
         const int y = pick(1, ScreenHeight);
         const auto attr = static_cast<std::uint8_t>(pick(0, 255));
-        switch (pick(0, 11)) {
+        switch (pick(0, 12)) {
             case 0:
                 screen[CellIndex(x, y)] = {someByte(), attr};
                 break;
@@ -1079,15 +1081,26 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
                 break;
             case 6:
             case 7:  // whole rows move
-                moveBand(screen, 1, ScreenWidth, pick(0, 1) == 0);
+                moveBand(screen, 1, ScreenWidth, pick(0, 1) == 0, 1);
                 break;
             case 8:
             case 9:  // rows of a window move
-                moveBand(screen, x, std::min(ScreenWidth, x + pick(0, 72)), pick(0, 1) == 0);
+                moveBand(screen, x, std::min(ScreenWidth, x + pick(0, 72)), pick(0, 1) == 0, 1);
                 break;
             case 10:  // a fresh picture of the viewer or the menu, whose insides move next
-                screen = pick(0, 1) == 0 ? ViewerScreen(pick(1, 400), pick(1, 21))
-                                         : MenuScreen(MenuWords, pick(1, 13), pick(1, 13));
+                viewerTop = pick(0, 1) == 0 ? pick(1, 400) : 0;
+                viewerRows = pick(1, 21);
+                screen = viewerTop > 0 ? ViewerScreen(viewerTop, viewerRows)
+                                       : MenuScreen(MenuWords, pick(1, 13), pick(1, 13));
+                break;
+            case 11:
+            case 12:  // several steps sent as one: the viewer's text, or whole rows, move a few
+                if (viewerTop > 0) {
+                    viewerTop = std::max(1, viewerTop + (pick(0, 1) == 0 ? 1 : -1) * pick(2, 8));
+                    screen = ViewerScreen(viewerTop, viewerRows);
+                } else {
+                    moveBand(screen, 1, ScreenWidth, pick(0, 1) == 0, pick(2, 8));
+                }
                 break;
             default:
                 break;
