@@ -109,6 +109,15 @@ def end_screen(screens):
         time.sleep(0.02)
 
 
+def program_name(pid):
+    """The name process pid runs under (at most 15 characters), "" once it is gone."""
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
 def program_term(pid):
     """The TERM in the environment of process pid."""
     with open("/proc/%d/environ" % pid, "rb") as f:
@@ -159,6 +168,9 @@ class SamePictureEverywhere(unittest.TestCase):
                 return ""
         pid = int(term.wait_until(read_pid, what="the program's pid file"))
         stack.callback(end_if_running, pid)
+        # The pid is the shell's until its exec: only then is the environment catbrowse's.
+        term.wait_until(lambda: program_name(pid) == os.path.basename(BINARY)[:15],
+                        what="the exec of catbrowse")
         return term, pid
 
     def test_the_same_keys_give_the_same_picture_in_tmux_and_in_screen(self):
