@@ -32,8 +32,9 @@ def releases(lines):
     return found
 
 
-def paragraph(version, date, entries, maintainer):
+def paragraph(version, date, entries, maintainer, hour=0):
     day = datetime.datetime.strptime(date, "%Y-%m-%d").replace(tzinfo=datetime.timezone.utc)
+    day += datetime.timedelta(hours=hour)
     out = ["catbrowse (%s) unstable; urgency=medium" % version, ""]
     for entry in entries:
         wrapped = textwrap.wrap(entry, 76, initial_indent="  * ", subsequent_indent="    ")
@@ -47,9 +48,14 @@ def main():
         found = releases(f.read().splitlines())
     if not found:
         sys.exit("%s: no release heading \"## VERSION (YYYY-MM-DD)\"" % sys.argv[1])
+    # The file gives days only, and each entry must be later than the one before it: releases
+    # of one day are an hour apart, the first of them at midnight.
+    hours = []
+    for index, (_version, date, _entries) in enumerate(found):
+        hours.append(sum(1 for _v, later, _e in found[index + 1:] if later == date))
     out = []
-    for version, date, entries in found:
-        out += paragraph(version, date, entries, sys.argv[2])
+    for (version, date, entries), hour in zip(found, hours):
+        out += paragraph(version, date, entries, sys.argv[2], hour)
     sys.stdout.write("\n".join(out))
 
 
