@@ -28,31 +28,14 @@
 
 using namespace std::literals;
 using testsupport::DosLines;
+using testsupport::LinesOf;
+using testsupport::Outcome;
 using testsupport::Times;
 
 namespace {
 
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
 Outcome Check(std::vector<std::string> arguments = {}) {
-    arguments.insert(arguments.begin(), "catcheck");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::ostringstream out, err;
-    const int code =
-        catcheck::RunCatcheck(static_cast<int>(arguments.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
-
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    return testsupport::RunTool(catcheck::RunCatcheck, "catcheck", std::move(arguments));
 }
 
 // A file of n sections, "=1=" to "=n=", each one line, closed by "=".

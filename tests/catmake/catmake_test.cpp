@@ -28,30 +28,14 @@
 
 using namespace std::literals;
 using testsupport::DosLines;
+using testsupport::LinesOf;
+using testsupport::Outcome;
 using testsupport::Times;
 
 namespace {
 
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
 Outcome Make(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "catmake");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::ostringstream out, err;
-    const int code = catmake::RunCatmake(static_cast<int>(arguments.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
-
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    return testsupport::RunTool(catmake::RunCatmake, "catmake", std::move(arguments));
 }
 
 std::string Slurp(const std::filesystem::path& path) {

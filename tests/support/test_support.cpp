@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "platform/screen.h"
@@ -174,6 +175,23 @@ std::string DosLines(std::initializer_list<std::string_view> lines) {
         text += "\r\n";
     }
     return text;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+Outcome RunTool(ToolMain tool, std::string name, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), std::move(name));
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::ostringstream out, err;
+    const int code = tool(static_cast<int>(arguments.size()), argv.data(), out, err);
+    return {code, out.str(), err.str()};
 }
 
 }  // namespace testsupport

@@ -1,13 +1,16 @@
 // tests/support/test_support.h: what the tests share: a scratch directory to chdir into,
-// a way to catch the program's end without ending the test, and pictures of the screen.
+// a way to catch the program's end without ending the test, pictures of the screen, and a
+// command-line tool's main run in the test's process.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/terminal/cells.h"
 
@@ -58,5 +61,16 @@ testing::AssertionResult EveryCellIs(platform::Cell cell);
 std::string Times(std::string_view text, int n);
 // Lines joined with CR LF, each line ended: the catalogue's own format.
 std::string DosLines(std::initializer_list<std::string_view> lines);
+// The lines of text, without their line ends.
+std::vector<std::string> LinesOf(const std::string& text);
+
+// A command-line tool's main, run in the test's process: its exit code and what it wrote.
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+using ToolMain = int (*)(int argc, char** argv, std::ostream& out, std::ostream& err);
+// Runs tool as the program `name` with these arguments.
+Outcome RunTool(ToolMain tool, std::string name, std::vector<std::string> arguments);
 
 }  // namespace testsupport
