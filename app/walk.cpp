@@ -45,7 +45,7 @@ void Walk() {
         for (;;) {
             levelChoice.second = ui::RunMenu(catalogue::LoadMenuList(levelChoice.first, 0, 0));
             if (levelChoice.second == 0) break;
-            if (levelChoice.first == ThirdLevelTopItem) {
+            if (levelChoice.first == catalogue::ThirdLevelTopItem) {
                 OpenThirdLevel();
             } else {
                 OpenTopic(levelChoice.second);

@@ -11,10 +11,6 @@ struct LevelChoiceData {
 };
 extern const LevelChoiceData& LevelChoice;
 
-// The top item whose second-level items lead to third-level menus; under the others they
-// are leaves.
-constexpr int ThirdLevelTopItem = 2;
-
 // Platform ready, no third-level choice, break key off, cursor hidden.
 void StartUp();
 // The menus, from the top, until the program ends; never returns.

@@ -18,6 +18,9 @@ constexpr int MenuLineWidth = 59;     // every display line is exactly this wide
 constexpr int DisplayTextCapacity = 75;
 constexpr int FileNameCapacity = 6;
 constexpr const char* CatalogueFileName = "katalog.txt";
+// The top item whose second-level items lead to third-level menus; under the others they
+// are leaves.
+constexpr int ThirdLevelTopItem = 2;
 
 using DisplayLine = Text<DisplayTextCapacity>;
 using FileName = Text<FileNameCapacity>;

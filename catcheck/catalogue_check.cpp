@@ -22,14 +22,13 @@
 #include <cerrno>
 #include <iterator>
 
-#include "app/walk.h"
 #include "catalogue/menu_list.h"
 #include "catcheck/topic_check.h"
 
 namespace catcheck {
 
 namespace {
-constexpr int ThirdLevelTop = app::ThirdLevelTopItem;
+constexpr int ThirdLevelTop = catalogue::ThirdLevelTopItem;
 
 enum class Level { Top, Second, Third };
 

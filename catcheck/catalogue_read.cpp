@@ -3,7 +3,6 @@
 
 #include <cctype>
 
-#include "app/walk.h"
 #include "catalogue/menu_list.h"
 
 namespace catcheck {
@@ -55,14 +54,14 @@ std::optional<ListRun>* PlaceOf(CatalogueLists& lists, std::string_view head, st
         return nullptr;
     }
     const std::string none = "no menu opens list " + Quoted(key) + ": ";
-    const std::string thirdLevelTop = std::to_string(app::ThirdLevelTopItem);
+    const std::string thirdLevelTop = std::to_string(catalogue::ThirdLevelTopItem);
     if (p3 != 0) {
         why = none +
               "the walk builds every key with \"00\" at its end, as there is no fourth "
               "menu level";
     } else if (p1 == 0) {
         why = none + "top items are numbered from 01";
-    } else if (p2 != 0 && p1 != app::ThirdLevelTopItem) {
+    } else if (p2 != 0 && p1 != catalogue::ThirdLevelTopItem) {
         why = none + "only top item " + thirdLevelTop + " has third-level menus; under top item " +
               std::to_string(p1) + " the second-level items open topics";
     } else {

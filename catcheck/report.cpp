@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/terminal/glyphs.h"
+#include "platform/glyphs.h"
 #include "platform/text.h"
 
 namespace catcheck {

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/terminal/glyphs.h"
+#include "platform/glyphs.h"
 
 namespace catmake {
 

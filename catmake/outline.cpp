@@ -8,7 +8,6 @@
 #include <optional>
 #include <set>
 
-#include "app/walk.h"
 #include "catalogue/menu_list.h"
 #include "catalogue/topic.h"
 #include "catcheck/context.h"
@@ -18,7 +17,7 @@
 namespace catmake {
 
 namespace {
-constexpr int ThirdLevelTop = app::ThirdLevelTopItem;
+constexpr int ThirdLevelTop = catalogue::ThirdLevelTopItem;
 constexpr int IncludeDepth = 8;  // includes inside included Markdown, this deep at most
 constexpr std::string_view IncludeStart = "{{#include ";
 constexpr std::string_view IncludeEnd = "}}";

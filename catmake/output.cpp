@@ -10,7 +10,6 @@
 #include <cstring>
 #include <numeric>
 
-#include "app/walk.h"
 #include "catalogue/menu_list.h"
 #include "catalogue/topic.h"
 
@@ -138,7 +137,7 @@ std::vector<OutputFile> CatalogueFiles(const Outline& outline) {
     for (std::size_t n = 1; n <= outline.top.size(); ++n) {
         const Entry& top = outline.top[n - 1];
         const int p1 = static_cast<int>(n);
-        if (p1 != app::ThirdLevelTopItem) {
+        if (p1 != catalogue::ThirdLevelTopItem) {
             AddLeaves(catalogue, files, top, p1, 0);
             continue;
         }

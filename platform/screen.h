@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/terminal/cells.h"
+#include "platform/cells.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // platform/glyphs.cpp: proves at compile time what the presenter relies on in GlyphTable:
 // each glyph is one UTF-8 character of at most MaxGlyphBytes, and none of them is a control,
 // so a cell can never steer the terminal.
-#include "platform/terminal/glyphs.h"
+#include "platform/glyphs.h"
 
 namespace platform {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "platform/terminal/cells.h"
-#include "platform/terminal/glyphs.h"
+#include "platform/cells.h"
+#include "platform/glyphs.h"
 
 namespace platform {
 

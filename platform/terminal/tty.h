@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/terminal/cells.h"
+#include "platform/cells.h"
 #include "platform/terminal/error_line.h"
 
 namespace platform {

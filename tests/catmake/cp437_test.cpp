@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/glyphs.h"
+#include "platform/glyphs.h"
 
 namespace catmake {
 namespace {

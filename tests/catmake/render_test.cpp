@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "catmake/cp437.h"
-#include "platform/terminal/glyphs.h"
+#include "platform/glyphs.h"
 #include "tests/support/test_support.h"
 
 using namespace std::literals;

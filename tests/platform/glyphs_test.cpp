@@ -1,5 +1,5 @@
 // The glyph table: one printable character per byte, all of them told apart.
-#include "platform/terminal/glyphs.h"
+#include "platform/glyphs.h"
 
 #include <gtest/gtest.h>
 #include <locale.h>

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "platform/terminal/glyphs.h"
+#include "platform/glyphs.h"
 #include "platform/terminal/present.h"
 
 namespace testsupport {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/screen.h"
-#include "platform/terminal/glyphs.h"
+#include "platform/glyphs.h"
 #include "platform/test_seams.h"
 
 namespace testsupport {

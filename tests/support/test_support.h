@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/cells.h"
+#include "platform/cells.h"
 
 namespace testsupport {
 

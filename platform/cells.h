@@ -1,5 +1,5 @@
-// platform/terminal/cells.h: the cell screen's shape, shared by the console model above and
-// the terminal layer that shows it: 80x25 cells of a character and an attribute byte.
+// platform/cells.h: the cell screen's shape, shared by the console model and the layer beneath
+// it that shows it: 80x25 cells of a character and an attribute byte.
 // ConsoleImage is what the console model keeps and the terminal layer reads.
 #pragma once
 
