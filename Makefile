@@ -1,40 +1,53 @@
 # A thin front over CMake: `make run` builds and starts the browser on the sample catalogue,
 # `make test` builds and runs every test. CI=true turns warnings into errors.
+# What the machine lacks comes from Debian through .ci/install-deps, which the targets below
+# run as their first step (through sudo when not root): `make run` needs only a compiler and
+# CMake, `make test` everything the tests use.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
 CMAKE_FLAGS := -DCATBROWSE_WERROR=$(WERROR) $(CMAKE_EXTRA)
 
-.PHONY: all build run test asan-test lint bench format format-check clean
+.PHONY: all build full-build run test asan-test lint bench format format-check clean
 
 all: build
 
-# catmake's libraries come from Debian: the first configure installs those the machine lacks.
+# catmake is built where its libraries are found (CATBROWSE_CATMAKE=AUTO): the browser alone
+# needs none of them.
 $(BUILD)/CMakeCache.txt:
-	bash .ci/install-deps --libraries
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run:
+	bash .ci/install-deps --browser
+	$(MAKE) --no-print-directory $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target catbrowse
 	cd examples && exec "$(abspath $(BUILD))/app/catbrowse"
 
-test: build
+full-build:
+	bash .ci/install-deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCATBROWSE_CATMAKE=ON
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Every test, catmake's included: its libraries are installed first and required.
+test: full-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, built with clang.
 asan-test:
 	bash .ci/install-deps --libraries
-	CXX=clang++ cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCATBROWSE_SANITIZE=ON -DCATBROWSE_BENCH=OFF
+	CXX=clang++ cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCATBROWSE_SANITIZE=ON -DCATBROWSE_BENCH=OFF \
+		-DCATBROWSE_CATMAKE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	CATBROWSE_SANITIZED=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Static analysis of the product code; every suppression in the code says why. The include
 # graph: no cycle, no include of a folder above, the terminal and signals in tty alone.
 PRODUCT_SOURCES = $(wildcard platform/*.cpp platform/terminal/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp catcheck/*.cpp catmake/*.cpp)
-lint: build
+lint: full-build
 	python3 .ci/check-includes
 	clang-tidy -p $(BUILD) --quiet $(PRODUCT_SOURCES)
 	cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \

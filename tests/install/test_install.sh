@@ -1,14 +1,18 @@
 #!/bin/sh
 # cmake --install into a fresh prefix puts everything where users look for it, and the
-# installed catcheck passes the installed sample catalogue clean.
+# installed catcheck passes the installed sample catalogue clean. The second argument says
+# whether catmake was built (without-catmake where its libraries were missing).
 set -eu
 build=$1
+catmake=${2:-with-catmake}
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/catbrowse-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/catbrowse bin/catcheck bin/catmake share/man/man1/catbrowse.1.gz \
-            share/man/man1/catcheck.1.gz share/man/man1/catmake.1.gz share/man/man5/katalog.5.gz \
+tool_files="bin/catmake share/man/man1/catmake.1.gz"
+[ "$catmake" = with-catmake ] || tool_files=
+for file in bin/catbrowse bin/catcheck $tool_files share/man/man1/catbrowse.1.gz \
+            share/man/man1/catcheck.1.gz share/man/man5/katalog.5.gz \
             share/doc/catbrowse/README.md share/doc/catbrowse/changelog.gz \
             share/doc/catbrowse/copyright share/doc/catbrowse/examples/katalog.txt \
             share/doc/catbrowse/examples/source/handbook.md; do
