@@ -45,7 +45,8 @@ asan-test:
 	CATBROWSE_SANITIZED=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Static analysis of the product code; every suppression in the code says why. The include
-# graph: no cycle, no include of a folder above, the terminal and signals in tty alone.
+# graph against its table of allowed edges: no cycle, screens on the console model alone, the
+# tools side by side, the terminal and signals in the terminal layer's tty and signals alone.
 PRODUCT_SOURCES = $(wildcard platform/*.cpp platform/terminal/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp catcheck/*.cpp catmake/*.cpp)
 lint: full-build
 	python3 .ci/check-includes
