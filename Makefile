@@ -47,12 +47,13 @@ asan-test:
 # Static analysis of the product code; every suppression in the code says why. The include
 # graph against its table of allowed edges: no cycle, screens on the console model alone, the
 # tools side by side, the terminal and signals in the terminal layer's tty and signals alone.
-PRODUCT_SOURCES = $(wildcard platform/*.cpp platform/terminal/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp catcheck/*.cpp catmake/*.cpp)
+PRODUCT_SOURCES = $(wildcard platform/*.cpp platform/terminal/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp \
+                            authoring/*.cpp catcheck/*.cpp catmake/*.cpp)
 lint: full-build
 	python3 .ci/check-includes
 	clang-tidy -p $(BUILD) --quiet $(PRODUCT_SOURCES)
 	cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \
-		--inline-suppr -I. --quiet --error-exitcode=1 platform catalogue ui app catcheck catmake
+		--inline-suppr -I. --quiet --error-exitcode=1 platform catalogue ui app authoring catcheck catmake
 
 bench: build
 	$(BUILD)/bench/catalogue_scan
