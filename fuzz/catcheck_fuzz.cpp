@@ -3,13 +3,14 @@
 // directory elsewhere, writes a file or says the check could not run.
 //
 // Input: parts split by fuzz::SplitParts. The first part is katalog.txt; each later one,
-// "%%%NAME" LF BYTES, is the topic file NAME.txt. NAME keeps its first 8 bytes, so that names
-// longer than an item's 6 reach the "name too long" findings, with "/" and NUL made "_" so
-// that every file lands in the catalogue's directory; an empty NAME is ".txt", which an item
+// "%%%NAME" LF BYTES, is the topic file NAME.txt. NAME keeps its first 8 bytes, so that there
+// are files whose names are longer than an item's 6, with "/" and NUL made "_" so that
+// every file lands in the catalogue's directory; an empty NAME is ".txt", which an item
 // with an empty name opens. A part named "katalog" is dropped, and the parts past the fourth
 // topic file too. A later part of the same name replaces the earlier. The files are written
 // into a fresh directory for each input, and catcheck is run on it as "catcheck cat" with
-// its report and messages thrown away.
+// its report and messages thrown away. An item's file name may hold "/", as it may for
+// catbrowse; catcheck only reads, so such an input at most looks for a file elsewhere.
 #include <unistd.h>
 
 #include <climits>

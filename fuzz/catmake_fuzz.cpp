@@ -19,15 +19,16 @@
 //    each "[" looks back over the ones before it.
 //  - main.md holds "{{#include " at most MaxIncludes times, each followed, after spaces, by
 //    "a.md" or "b.txt", spaces and "}}". Every include line the tool takes is among these, so
-//    its path is a.md, b.txt or a name in in/ that no file has: never an absolute path, one
-//    outside in/, main.md itself or a compressed file. Four includes of a 2 KB table, the
-//    worst found, take 1.3 s and 490 MB.
+//    its path is a.md, b.txt or one that begins with a name no file in in/ has: never an
+//    absolute path, one outside in/, main.md itself or a compressed file. The worst input found,
+//    four includes of a table that fills the rest of the 2 KB, takes 1.3 s and 490 MB under the
+//    sanitizers.
 //  - a.md holds no "{{#include " at all, so includes go one deep. A file that includes itself
 //    K times is parsed about K^9 times before the depth limit of 8 stops it: a known fault,
 //    left out here until it is mended. b.txt is plain text, whose include lines are text.
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
