@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,10 @@
 #include <vector>
 
 #include "platform/test_seams.h"
+
+// libFuzzer's entry, defined by each target; declared here so that its definition has a
+// declaration before it, as every function outside an unnamed namespace has.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace fuzz {
 
@@ -103,6 +108,45 @@ inline void WriteScratchFile(const char* name, std::string_view bytes) {
         done += static_cast<std::size_t>(written);
     }
     close(fd);
+}
+
+// An empty directory name in the scratch directory, whatever was in it before: each input
+// starts from the same files.
+inline void MakeEmptyDirectory(const char* name) {
+    std::error_code error;
+    std::filesystem::remove_all(name, error);
+    if (error || !std::filesystem::create_directory(name, error) || error) Fail("empty directory");
+}
+
+// The parts of an input that stands for several files: the bytes up to the first PartMarker,
+// then, for each marker, a name that runs to the next LF (dropped) and the bytes from there to
+// the next marker. A part with no LF has its name only. Neither the catalogue's format nor
+// Markdown gives "%" a meaning, and a file's bytes run right up to the marker, so a part can
+// end in any line end or in none.
+constexpr std::string_view PartMarker = "%%%";
+
+struct Part {
+    std::string_view name;
+    std::string_view bytes;
+};
+
+inline std::vector<Part> SplitParts(std::string_view input) {
+    std::vector<Part> parts;
+    std::size_t marker = input.find(PartMarker);
+    parts.push_back({{}, input.substr(0, marker)});
+    while (marker != std::string_view::npos) {
+        const std::size_t start = marker + PartMarker.size();
+        marker = input.find(PartMarker, start);
+        const std::string_view part =
+            input.substr(start, marker == std::string_view::npos ? marker : marker - start);
+        const std::size_t lf = part.find('\n');
+        if (lf == std::string_view::npos) {
+            parts.push_back({part, {}});
+        } else {
+            parts.push_back({part.substr(0, lf), part.substr(lf + 1)});
+        }
+    }
+    return parts;
 }
 
 }  // namespace fuzz

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and runs each for a while on a copy of its seed corpus:
-#   bash fuzz/run.sh [seconds-per-target]        (12 by default: about a minute for all five)
+#   bash fuzz/run.sh [seconds-per-target]   (12 by default: about a minute and a half for all)
 # Fails on any crash, sanitizer report, failed check or hang, and prints the input that did it
 # as hex. Nothing is written into fuzz/corpus: the runs work in a temporary directory, on a
 # tmpfs where there is one, and the corpus they grow goes with it unless FUZZ_KEEP names a
 # directory to copy the grown corpora and any crash inputs into.
-# FUZZ_JOBS=2 runs two targets at a time; FUZZ_BUILD names the build directory (build-fuzz).
+# FUZZ_JOBS=2 runs two targets at a time; FUZZ_BUILD names the build directory (build-fuzz);
+# FUZZ_TARGETS="catcheck catmake" runs only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-12}
 jobs=${FUZZ_JOBS:-1}
 build=${FUZZ_BUILD:-$root/build-fuzz}
-targets=(line_reader menu_list topic key_decode present)
+all_targets="line_reader menu_list topic key_decode present catcheck catmake"
+read -r -a targets <<<"${FUZZ_TARGETS:-$all_targets}"
+# What a target's framing bounds, the fuzzer is told too, so it makes no input the target
+# rejects: catmake's target takes at most 2048 bytes (its head says why).
+declare -A options=([catmake]=-max_len=2048)
 
 cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
@@ -32,8 +37,10 @@ run_target() {
     mkdir -p "$corpus" "$work/artifacts/$name"
     cp -R "fuzz/corpus/$name/." "$corpus/"
     local status=0
+    # shellcheck disable=SC2086 # the options are words
     "$build/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$work/artifacts/$name/" "$corpus" \
+        ${options[$name]:-} -print_final_stats=1 -artifact_prefix="$work/artifacts/$name/" \
+        "$corpus" \
         >"$work/$name.log" 2>&1 || status=$?
     echo "$status" >"$work/$name.status"
 }

@@ -1,0 +1,102 @@
+// fuzz/catcheck_fuzz.cpp: any catalogue and topic files, checked by catcheck in-process; a
+// crash, a sanitizer report or a hang is a finding, and so is a run that leaves the caller's
+// directory elsewhere, writes a file or says the check could not run.
+//
+// Input: parts split by fuzz::SplitParts. The first part is katalog.txt; each later one,
+// "%%%NAME" LF BYTES, is the topic file NAME.txt. NAME keeps its first 8 bytes, so that there
+// are files whose names are longer than an item's 6, with "/" and NUL made "_" so that
+// every file lands in the catalogue's directory; an empty NAME is ".txt", which an item
+// with an empty name opens. A part named "katalog" is dropped, and the parts past the fourth
+// topic file too. A later part of the same name replaces the earlier. The files are written
+// into a fresh directory for each input, and catcheck is run on it as "catcheck cat" with
+// its report and messages thrown away. An item's file name may hold "/", as it may for
+// catbrowse; catcheck only reads, so such an input at most looks for a file elsewhere.
+#include <unistd.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "catalogue/menu_list.h"
+#include "catcheck/catcheck.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+using fuzz::Check;
+
+constexpr const char* Directory = "cat";
+constexpr std::size_t NameLength = 8;
+constexpr std::size_t TopicFileCapacity = 4;
+
+// Takes every character and keeps none: the report is built and written as it would be to a
+// terminal, without the cost of keeping it.
+struct NullBuffer : std::streambuf {
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+std::string TopicFileName(std::string_view name) {
+    std::string file(name.substr(0, NameLength));
+    for (char& c : file) {
+        if (c == '/' || c == '\0') c = '_';
+    }
+    return file + ".txt";
+}
+
+std::set<std::string> FilesOf(const char* directory) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        names.insert(entry->path().filename().string());
+    }
+    Check(!error, "the catalogue's directory can be listed");
+    return names;
+}
+
+std::string WorkingDirectory() {
+    char path[PATH_MAX];
+    Check(getcwd(path, sizeof path) != nullptr, "getcwd");
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::EnterScratchDirectory();
+    static const std::string home = WorkingDirectory();
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::vector<fuzz::Part> parts = fuzz::SplitParts(input);
+
+    fuzz::MakeEmptyDirectory(Directory);
+    const std::string prefix = std::string(Directory) + "/";
+    fuzz::WriteScratchFile((prefix + catalogue::CatalogueFileName).c_str(), parts[0].bytes);
+    std::set<std::string> written{catalogue::CatalogueFileName};
+    for (std::size_t i = 1; i < parts.size() && written.size() <= TopicFileCapacity; ++i) {
+        const std::string name = TopicFileName(parts[i].name);
+        if (name == catalogue::CatalogueFileName) continue;
+        fuzz::WriteScratchFile((prefix + name).c_str(), parts[i].bytes);
+        written.insert(name);
+    }
+
+    NullBuffer discard;
+    std::ostream out(&discard);
+    std::ostream err(&discard);
+    char program[] = "catcheck";
+    char directory[] = "cat";
+    char* argv[] = {program, directory, nullptr};
+    const int code = catcheck::RunCatcheck(2, argv, out, err);
+
+    Check(code == 0 || code == 1, "a catalogue that is there is checked: exit 0 or 1");
+    Check(WorkingDirectory() == home, "catcheck goes back to the caller's directory");
+    Check(FilesOf(Directory) == written, "catcheck writes no file");
+    return 0;
+}
