@@ -196,7 +196,7 @@ int RunCatcheck(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 2;
     }
     const bool listed = CheckAll(context);
-    PrintReport(context.report, out);
+    PrintReport(context.report, "catcheck", out);
     if (!listed) {
         err << "catcheck: cannot list the files of " << directory
             << ", so topic files that no item opens were not looked for\n";
