@@ -20,11 +20,6 @@ namespace catcheck {
 // Findings in the catalogue are made against this name.
 constexpr std::string_view CatalogueFile = catalogue::CatalogueFileName;
 
-// A line that holds nothing but spaces, or nothing at all.
-inline bool IsBlank(std::string_view text) {
-    return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
 // The lines of a list or a section, from its key line up to the next line that begins with
 // "=", as the list rule takes them; for the top list, from the file's first line.
 struct Run {

@@ -1,14 +1,12 @@
 // catcheck/file_scan.cpp: the bytes under the lines.
 #include "catcheck/file_scan.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
+#include "authoring/utf8.h"
 #include "catalogue/menu_list.h"
 
 namespace catcheck {
@@ -36,7 +34,7 @@ struct ByteScan {
     bool ended = false;                // a 1Ah ended the data
     unsigned char before[2] = {0, 0};  // the two bytes before, the nearer first
     int bareLfLine = 0;                // an LF without CR, counted once some byte follows it
-    int utf8Needed = 0;                // continuation bytes still due
+    authoring::Utf8Check utf8;         // whether the bytes so far are well-formed UTF-8
     bool latinDue = false;             // a Latin-1 letter, counted when the next byte is no digit
     std::uint64_t wordStart = 0;       // the offset of the word's first byte
     const unsigned char* block = nullptr;  // the block that holds offset, from blockBase on
@@ -99,19 +97,6 @@ void ByteScan::TakeLineEnd(unsigned char byte) {
 }
 
 void ByteScan::TakeHigh(unsigned char byte) {
-    if (utf8Needed > 0) {
-        if ((byte & 0xC0) == 0x80) {
-            --utf8Needed;
-            return;
-        }
-        facts.utf8 = false;
-        utf8Needed = 0;
-    }
-    if (byte >= 0xC2 && byte <= 0xF4) {
-        utf8Needed = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
-    } else {
-        facts.utf8 = false;  // a continuation byte without a lead, or no lead UTF-8 has
-    }
     // Code page 437 has box pieces and Greek letters from C0h up, which do not follow a letter
     // in a word; Latin-1 and Windows-1252 have their accented letters there. E1h is code page
     // 437's sharp s, as in "Stra" E1h "e".
@@ -138,6 +123,7 @@ void ByteScan::Take(unsigned char byte) {
     if (offset < 3)
         facts.byteOrderMark = (offset == 0 || facts.byteOrderMark) &&
                               byte == static_cast<unsigned char>("\xEF\xBB\xBF"[offset]);
+    if (byte >= 0x80 || utf8.Pending()) utf8.Take(byte);  // ASCII cuts a character short
     if (IsSeparator(byte)) {
         EndSampling();
         wordStart = offset + 1;
@@ -154,7 +140,7 @@ void ByteScan::Take(unsigned char byte) {
 }
 
 std::size_t ByteScan::TakePlain(const unsigned char* from, const unsigned char* end) {
-    if (bareLfLine != 0 || latinDue || utf8Needed != 0 || offset < 3 || ended) return 0;
+    if (bareLfLine != 0 || latinDue || utf8.Pending() || offset < 3 || ended) return 0;
     const unsigned char* at = from;
     while (at<end&& * at> 0x20 && *at < 0x7F) ++at;
     const auto count = static_cast<std::size_t>(at - from);
@@ -169,7 +155,8 @@ void ByteScan::Finish() {
     if (!ended) facts.dataSize = offset;
     if (latinDue) Count(facts.latin);
     EndSampling();
-    if (utf8Needed > 0) facts.utf8 = false;
+    utf8.Finish();
+    facts.utf8 = utf8.wellFormed;
     if (facts.dataSize < 3) facts.byteOrderMark = false;
 }
 
@@ -217,39 +204,7 @@ std::ptrdiff_t ReadBlock(int fd, char* block, std::size_t size) {
     return count;
 }
 
-// Opens without waiting; gives the descriptor of a regular file, or -1 and the failure.
-int OpenRegular(const std::string& name, int& failure, std::uint64_t& size) {
-    failure = 0;
-    if (name.find('\0') != std::string::npos) {
-        failure = ENOENT;  // no file has such a name
-        return -1;
-    }
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        failure = errno == ENOENT ? platform::MissingFileError(name.c_str()) : errno;
-        return -1;
-    }
-    failure = platform::OpenedFileError(fd);
-    struct stat info;
-    if (failure == 0 && fstat(fd, &info) == 0) {
-        if (!S_ISREG(info.st_mode)) failure = NotRegularFile;
-        size = static_cast<std::uint64_t>(info.st_size);
-    }
-    if (failure != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 }  // namespace
-
-int OpenFailure(const std::string& name) {
-    int failure = 0;
-    std::uint64_t size = 0;
-    const int fd = OpenRegular(name, failure, size);
-    if (fd >= 0) close(fd);
-    return failure;
-}
 
 int StopNumberFor(int systemError) { return platform::DosErrorNumber(systemError); }
 
@@ -260,34 +215,14 @@ std::string StopPhrase(int systemError) {
     return "ends catbrowse with error " + std::to_string(StopNumberFor(systemError));
 }
 
-std::string FailurePhrase(int systemError) {
-    switch (systemError) {
-        case NotRegularFile:
-            return "is no regular file but a pipe, a device or a socket, which catcheck does "
-                   "not read";
-        case ENOENT:
-            return "does not exist";
-        case ENOTDIR:
-            return "is in a directory that does not exist";
-        case EISDIR:
-            return "is a directory";
-        case EACCES:
-        case EPERM:
-            return "cannot be read (permission denied)";
-        default:
-            return std::string("cannot be read (") + std::strerror(systemError) + ")";
-    }
-}
-
 int BeginScan(const std::string& name) {
     platform::CloseText(scanFile);
     scan = ByteScan{};
     blockBase = blockBytes = 0;
     scannedUpTo = 0;
     int failure = 0;
-    const int fd = OpenRegular(name, failure, scan.facts.size);
+    const int fd = authoring::OpenRegularFile(name, failure, scan.facts.size);
     if (fd < 0) return failure;
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     platform::ReadTextFrom(scanFile, fd, ReadBlock);
     return 0;
 }
@@ -372,13 +307,7 @@ void CheckEncoding(const ByteFacts& facts, std::string_view file, Report& report
     if (facts.utf8 || facts.latin.lines == 0) return;
     std::string meant;  // Latin-1 is the first 256 characters of Unicode
     for (const char c : facts.latin.word) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            meant += c;
-        } else {
-            meant += static_cast<char>(0xC0 | (byte >> 6));
-            meant += static_cast<char>(0x80 | (byte & 0x3F));
-        }
+        meant += authoring::EncodeUtf8(static_cast<unsigned char>(c));
     }
     AddFinding(report, file, facts.latin.line, Severity::Note,
                "the text looks like Latin-1 or Windows-1252, not code page 437 (" +
@@ -394,7 +323,7 @@ void CheckEncoding(const ByteFacts& facts, std::string_view file, Report& report
 bool CheckBytes(const ByteFacts& facts, std::string_view file, FileRole role, Report& report) {
     if (facts.readFailure != 0) {
         AddFinding(report, file, 1, Severity::Error,
-                   "the file " + FailurePhrase(facts.readFailure) +
+                   "the file " + FailurePhrase(facts.readFailure, ProgramName) +
                        " to its end: catbrowse stops with error " +
                        std::to_string(StopNumberFor(facts.readFailure)) + " where it fails");
     }

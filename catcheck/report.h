@@ -1,95 +1,38 @@
-// catcheck/report.h: the findings of one run, printed the way compilers print theirs, so
-// editors and CI pick them up: "FILE:LINE: error|warning|note: message".
-// The checks add findings in any order; the report sorts them by file and line.
+// catcheck/report.h: the findings and their wording, the tools' shared ones from authoring/,
+// under the names catcheck's checks use; and the one phrase of catbrowse's reader.
 #pragma once
 
-#include <limits>
-#include <ostream>
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "authoring/report.h"
+#include "authoring/text.h"
 
 namespace catcheck {
 
-// error: catbrowse stops, or a whole file or menu is lost. warning: something shows otherwise
-// than written, or not at all. note: worth knowing, shows as written.
-enum class Severity { Error, Warning, Note };
+constexpr std::string_view ProgramName = "catcheck";  // begins its lines, and names it in phrases
 
-struct Finding {
-    int fileOrder = 0;  // index into Report::files
-    int line = 0;
-    int column = 0;    // 0: the finding is of a whole line
-    int sequence = 0;  // keeps findings at one place in the order they were made
-    Severity severity = Severity::Note;
-    std::string message;
-};
+using authoring::AddFinding;
+using authoring::Count;
+using authoring::Counted;
+using authoring::CountsPhrase;
+using authoring::CountUp;
+using authoring::FoundProblems;
+using authoring::IsBlank;
+using authoring::LineSet;
+using authoring::LinesPhrase;
+using authoring::MergeFindings;
+using authoring::NameFile;
+using authoring::Printable;
+using authoring::PrintFindings;
+using authoring::PrintReport;
+using authoring::Quoted;
+using authoring::QuotedRaw;
+using authoring::Report;
+using authoring::Severity;
 
-// Past this many findings a run counts the rest without keeping them: a file of millions of
-// faulty lines gives a report of bounded size.
-constexpr int FindingCapacity = 10000;
-
-struct Report {
-    std::vector<std::string> files;  // in the order they were first named; katalog.txt first
-    std::vector<Finding> findings;
-    int unlisted[3] = {0, 0, 0};  // findings past the capacity, by severity
-    int filesRead = 0;
-};
-
-// Line numbers, added in rising order, kept as at most RangeCapacity runs of consecutive lines;
-// count is every line added, kept or not.
-struct LineSet {
-    static constexpr std::size_t RangeCapacity = 24;
-    struct Range {
-        int first, last;
-    };
-    std::vector<Range> ranges;
-    int count = 0;
-
-    void Add(int line);
-    bool Empty() const { return count == 0; }
-    int First() const { return ranges.empty() ? 0 : ranges.front().first; }
-};
-
-// Adds one to n, which stays at its largest value: counts of lines cannot overflow.
-inline void CountUp(int& n) {
-    if (n < std::numeric_limits<int>::max()) ++n;
-}
-
-// Gives the file its place in the output order without a finding.
-void NameFile(Report& report, std::string_view file);
-void AddFinding(Report& report, std::string_view file, int line, Severity severity,
-                std::string message);
-// A finding of a place in a line: "FILE:LINE:COL: ...", as catmake's messages are.
-void AddFinding(Report& report, std::string_view file, int line, int column, Severity severity,
-                std::string message);
-// The findings of a severity, those counted past the capacity too.
-int Count(const Report& report, Severity severity);
-// "1 error, 2 warnings, 0 notes".
-std::string CountsPhrase(const Report& report);
-// The findings by file, line and column, then a line "program: N more findings not listed"
-// when some were only counted.
-void PrintFindings(const Report& report, std::string_view program, std::ostream& out);
-// Adds every finding of from, counted ones too.
-void MergeFindings(Report& into, const Report& from);
-// catcheck's report: the findings, then the summary line.
-void PrintReport(const Report& report, std::ostream& out);
-// An error or a warning: the exit code says so. Notes alone are no reason to fail a build.
-bool FoundProblems(const Report& report);
-
-// text in double quotes as the screen shows it: bytes 80h-FFh as their code page 437 glyphs,
-// control bytes as \xNN.
-std::string Quoted(std::string_view text);
-// text in double quotes as it stands (it is UTF-8 already), control bytes as \xNN.
-std::string QuotedRaw(std::string_view text);
-// text as it stands, but for every byte that could steer a terminal: C0 controls, DEL, C1
-// controls raw or in UTF-8, and bytes that are no well-formed UTF-8, each as \xNN. Every
-// name and message goes out through it.
-std::string Printable(std::string_view text);
-// "line 5" or "lines 5, 9-12, 30", and "and 7 more" for lines the set did not keep.
-std::string LinesPhrase(const LineSet& lines);
 // The length of a line as the reader gave it: "80"; "at least 255" for a line it had to cut.
 std::string CharactersPhrase(std::size_t length);
-// "1 item", "3 items".
-std::string Counted(int count, std::string_view noun);
 
 }  // namespace catcheck

@@ -1,6 +1,5 @@
 #include "catcheck/catcheck.h"
 #include "catcheck/catalogue_read.h"
-#include "catcheck/report.h"
 #include "catcheck/topic_check.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "authoring/text.h"
 #include "catalogue/menu_list.h"
 #include "catalogue/topic.h"
 #include "tests/support/test_support.h"
@@ -515,6 +515,16 @@ TEST_F(Catcheck, FindsTextThatNoItemShows) {
           "WINDOWS-1252 -t CP437 FILE >NEW, which stops at the first character code page 437 lacks "
           "and says where, so that nothing is lost",
           "catcheck: 0 errors, 0 warnings, 1 note in 2 files"}},
+        // A UTF-8 lead, ASCII, then a continuation byte: no UTF-8, as the ASCII cuts it short.
+        {"Latin-1 text that a loose UTF-8 check would pass",
+         {{"katalog.txt", letters},
+          {"office.txt", DosLines({"=1=", "S\xC3O PAULO \xA9 1999", "="})}},
+         {"office.txt:2: note: the text looks like Latin-1 or Windows-1252, not code page 437 (1 "
+          "line, the first here): catbrowse shows each byte as its code page 437 glyph, so "
+          "\"SÃO\" shows as \"S├O\"; if it is, convert it with iconv -f "
+          "WINDOWS-1252 -t CP437 FILE >NEW, which stops at the first character code page 437 lacks "
+          "and says where, so that nothing is lost",
+          "catcheck: 0 errors, 0 warnings, 1 note in 2 files"}},
         // Code page 437 letters, box pieces and Greek letters: none of them looks like Latin-1.
         {"code page 437 text",
          {{"katalog.txt", letters},
@@ -906,28 +916,9 @@ TEST_F(Catcheck, NoNameOrTextSteersTheTerminal) {
     EXPECT_EQ(outcome.code, 1);
     for (const std::string& line : LinesOf(outcome.out + outcome.err)) {
         SCOPED_TRACE(line);
-        EXPECT_EQ(catcheck::Printable(line), line);
+        EXPECT_EQ(authoring::Printable(line), line);
     }
     EXPECT_NE(outcome.out.find("\\x1b"), std::string::npos);
-}
-
-TEST(CatcheckPrintable, EscapesWhatCouldSteerATerminal) {
-    struct TextCase {
-        std::string_view text, shown;
-    };
-    static constexpr TextCase cases[] = {
-        {"plain text", "plain text"},
-        {"caf\xc3\xa9 \xe2\x95\x90", "caf\xc3\xa9 \xe2\x95\x90"},  // UTF-8 as it stands
-        {"\x1b[2J\x07\x7f", "\\x1b[2J\\x07\\x7f"},
-        {"\xc2\x9b\xc2\x85", "\\xc2\\x9b\\xc2\\x85"},           // C1 in UTF-8
-        {"\x9b\xff", "\\x9b\\xff"},                             // no UTF-8 at all
-        {"\xc0\x9b\xed\xa0\x80", "\\xc0\\x9b\\xed\\xa0\\x80"},  // overlong, a surrogate
-        {"\xe2\x95", "\\xe2\\x95"},                             // cut short
-    };
-    for (const TextCase& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
-        EXPECT_EQ(catcheck::Printable(c.text), c.shown);
-    }
 }
 
 // The sample catalogue that comes with catbrowse is an example to copy: it must pass clean.
