@@ -7,12 +7,9 @@
 // EndWriteMs, then the handlers' own restore (signals.h) drops what the terminal did not take.
 // The modes are restored whatever the terminal does.
 //
-// The terminal is opened at start-up, and only its input modes change then: no echo, no line
-// editing, CR kept as CR, so keys typed while the first catalogue loads keep their meaning.
-// The rest waits for the take-over at the first key read, so an early error stop leaves the
-// screen alone. While a file is being opened or read, the interrupt character is live (the
-// terminal's own Ctrl-C), so a load that never ends can be left; at all other times it is
-// the key 03h.
+// The terminal is opened at start-up, and only its input modes change then, so keys typed
+// while the first catalogue loads keep their meaning. The rest waits for the take-over at the
+// first key read, so an early error stop leaves the screen alone.
 #include "platform/terminal/tty.h"
 
 #include <fcntl.h>
@@ -42,15 +39,60 @@ constexpr int EndWriteMs = 1000;
 
 constexpr std::size_t TakeOverRoom = 64;  // TakeOverSequence, with room to spare
 
+// The terminal's four sets of modes, each made from the user's as found, and when each is in
+// force. All but the user's give a read what is there as soon as one byte is (VMIN 1, VTIME
+// 0): poll does the waiting.
+//   User   as found: before start-up, after every way out, and while the program is stopped
+//   Quiet  no echo, no line editing, CR kept as CR, and a break that is ignored drops no
+//          typed-ahead keys: from start-up to the take-over, and on a resume before it
+//   Raw    cfmakeraw: no echo, no line editing, no signals from keys, no CR/NL changes; from
+//          the take-over on, and again at every key read
+//   Break  Raw, but the interrupt character acts, and drops no queued keys or output; the
+//          quit and suspend characters stay off: from the start of a file's open or read to
+//          the next key read, so that a load that never ends can be left
+enum class Modes : std::size_t { User, Quiet, Raw, Break };
+
+struct ModesChange {
+    bool raw;  // cfmakeraw first
+    tcflag_t localOff;
+    tcflag_t localOn;
+    tcflag_t inputOff;
+    bool byteReads;      // VMIN 1, VTIME 0
+    bool onlyInterrupt;  // VQUIT and VSUSP off
+};
+
+// clang-format off
+constexpr std::array<ModesChange, 4> ModesTable = {{
+    // raw   local modes off                  local on       input modes off        byte   intr
+    {false,  0,                               0,             0,                     false, false},  // User
+    {false,  ECHO | ECHONL | ICANON | IEXTEN, NOFLSH,        ICRNL | INLCR | IGNCR, true,  false},  // Quiet
+    {true,   0,                               0,             0,                     true,  false},  // Raw
+    {true,   0,                               ISIG | NOFLSH, 0,                     true,  true},   // Break
+}};
+// clang-format on
+
+termios MakeModes(const ModesChange& change, const termios& user) {
+    termios modes = user;
+    if (change.raw) cfmakeraw(&modes);
+    modes.c_lflag = (modes.c_lflag & ~change.localOff) | change.localOn;
+    modes.c_iflag &= ~change.inputOff;
+    if (change.byteReads) {
+        modes.c_cc[VMIN] = 1;
+        modes.c_cc[VTIME] = 0;
+    }
+    if (change.onlyInterrupt) {
+        modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+        modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    }
+    return modes;
+}
+
 // The terminal, which only the main path touches; the handlers have their own copy of what
 // they need (signals.cpp).
 struct TerminalState {
     int fd = -1;                     // /dev/tty, once opened
     int flags = 0;                   // its status flags as opened, blocking
-    termios savedModes{};            // the user's modes, restored on every way out
-    termios quietModes{};            // before the take-over: the user's, without echo or editing
-    termios rawModes{};              // after the take-over, while waiting for a key
-    termios breakModes{};            // raw, with the interrupt character live, during a load
+    std::array<termios, 4> modes{};  // by Modes, made once the terminal is open
     bool takenOver = false;          // the take-over is done
     void (*endHook)(int) = nullptr;  // tests: called with the exit code instead of the exit
     bool signalsReady = false;       // the handlers are installed
@@ -73,6 +115,11 @@ struct TerminalState {
         update{};
 };
 TerminalState tty;
+
+const termios& ModesOf(Modes which) { return tty.modes[static_cast<std::size_t>(which)]; }
+
+// Puts the modes of the table's row in force; false when the terminal refused them.
+bool EnterModes(Modes which) { return tcsetattr(tty.fd, TCSANOW, &ModesOf(which)) == 0; }
 
 long NowMs() {
     timespec now;
@@ -161,7 +208,7 @@ void EnterRawMode() {
     fcntl(tty.fd, F_SETFL, tty.flags);
     OweUserModes();
     // TCSANOW: keys typed before the program was ready stay in the queue.
-    if (tcsetattr(tty.fd, TCSANOW, &tty.rawModes) != 0) LoseTerminal();
+    if (!EnterModes(Modes::Raw)) LoseTerminal();
     SetBreakLive(false);
     OweRestoreString();
     tty.takeOverOwed = true;
@@ -172,13 +219,17 @@ void EnterRawMode() {
 void OpenTerminal(bool mandatory) {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     int systemError = errno;
-    if (fd >= 0 && tcgetattr(fd, &tty.savedModes) != 0) {
+    termios user{};
+    if (fd >= 0 && tcgetattr(fd, &user) != 0) {
         systemError = errno;
         close(fd);
     } else if (fd >= 0) {
+        for (std::size_t k = 0; k < ModesTable.size(); ++k) {
+            tty.modes[k] = MakeModes(ModesTable[k], user);
+        }
         tty.fd = fd;
         tty.flags = fcntl(fd, F_GETFL);
-        NameHandedTerminal(tty.fd, tty.flags, tty.savedModes, tty.quietModes);
+        NameHandedTerminal(tty.fd, tty.flags, ModesOf(Modes::User), ModesOf(Modes::Quiet));
         return;
     }
     if (systemError == EMFILE || systemError == ENFILE) {
@@ -187,24 +238,15 @@ void OpenTerminal(bool mandatory) {
     if (mandatory) StopWithError(152, {Service::Terminal, systemError});
 }
 
-// At start-up: the user's modes but for echo and line editing, and CR kept as CR. Typed-ahead
-// bytes that the user's modes took in already are counted first.
+// At start-up: the quiet modes. Typed-ahead bytes that the user's modes took in already are
+// counted first.
 void QuietTerminal() {
     OpenTerminal(false);
     if (tty.fd < 0) return;
     int queued = 0;
     if (ioctl(tty.fd, FIONREAD, &queued) == 0 && queued > 0) tty.cookedInput = queued;
-    tty.quietModes = tty.savedModes;
-    tty.quietModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-    // A break the program ignores must not drop typed-ahead keys.
-    tty.quietModes.c_lflag |= NOFLSH;
-    tty.quietModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    // A read gives what is there as soon as one byte is: poll does the waiting.
-    tty.quietModes.c_cc[VMIN] = 1;
-    tty.quietModes.c_cc[VTIME] = 0;
-    NameHandedTerminal(tty.fd, tty.flags, tty.savedModes, tty.quietModes);
     OweUserModes();
-    tcsetattr(tty.fd, TCSANOW, &tty.quietModes);
+    EnterModes(Modes::Quiet);
 }
 
 // Ten bits a byte: a start bit, eight, a stop bit. 0 for a speed not named here.
@@ -237,15 +279,6 @@ void TakeOver() {
     if (tty.takenOver) return;
     StartTerminal(*tty.console, true);
     if (tty.fd < 0) OpenTerminal(true);
-    tty.rawModes = tty.savedModes;
-    cfmakeraw(&tty.rawModes);  // no echo, no line editing, no signals from keys, no CR/NL changes
-    tty.rawModes.c_cc[VMIN] = 1;  // as in the quiet modes: poll does the waiting
-    tty.rawModes.c_cc[VTIME] = 0;
-    // During a load only the interrupt character acts; it drops no queued keys or output.
-    tty.breakModes = tty.rawModes;
-    tty.breakModes.c_lflag |= ISIG | NOFLSH;
-    tty.breakModes.c_cc[VQUIT] = _POSIX_VDISABLE;
-    tty.breakModes.c_cc[VSUSP] = _POSIX_VDISABLE;
     tty.takenOver = true;
     NoteTakenOver();
     EnterRawMode();
@@ -253,7 +286,7 @@ void TakeOver() {
     const char* term = std::getenv("TERM");
     SetColourRange(ChooseColourRange(term != nullptr ? term : ""));
     SetBackColourErase(ChooseBackColourErase(term != nullptr ? term : ""));
-    tty.bytesPerSecond = LineBytesPerSecond(cfgetospeed(&tty.savedModes));
+    tty.bytesPerSecond = LineBytesPerSecond(cfgetospeed(&ModesOf(Modes::User)));
     ResetPacing();
     ReadSize();
     tty.scrollbackPushOwed = true;
@@ -318,7 +351,7 @@ void DrainWakePipe() {
 void LetBreakEndLoad() {
     if (IsBreakLive()) return;
     SetBreakLive(true);
-    if (tty.takenOver && !tty.lost && !tty.released) tcsetattr(tty.fd, TCSANOW, &tty.breakModes);
+    if (tty.takenOver && !tty.lost && !tty.released) EnterModes(Modes::Break);
 }
 
 // The bytes the system holds for the terminal; -1 where it does not tell.
@@ -458,7 +491,7 @@ int ReadTerminalKeys(ConsoleImage& shown, std::uint8_t* codes, int capacity) {
     tty.console = &shown;
     TakeOver();
     if (IsBreakLive()) {
-        if (tcsetattr(tty.fd, TCSANOW, &tty.rawModes) != 0) LoseTerminal();
+        if (!EnterModes(Modes::Raw)) LoseTerminal();
         SetBreakLive(false);
     }
     for (;;) {
