@@ -61,13 +61,16 @@ struct ModesChange {
     bool onlyInterrupt;  // VQUIT and VSUSP off
 };
 
+constexpr tcflag_t NoEditing = ECHO | ECHONL | ICANON | IEXTEN;  // no echo, no line editing
+constexpr tcflag_t CrKept = ICRNL | INLCR | IGNCR;               // CR and LF arrive as sent
+
 // clang-format off
 constexpr std::array<ModesChange, 4> ModesTable = {{
-    // raw   local modes off                  local on       input modes off        byte   intr
-    {false,  0,                               0,             0,                     false, false},  // User
-    {false,  ECHO | ECHONL | ICANON | IEXTEN, NOFLSH,        ICRNL | INLCR | IGNCR, true,  false},  // Quiet
-    {true,   0,                               0,             0,                     true,  false},  // Raw
-    {true,   0,                               ISIG | NOFLSH, 0,                     true,  true},   // Break
+    //          raw    local off  local on       input off  VMIN 1  only intr
+    /* User */  {false, 0,         0,             0,         false,  false},
+    /* Quiet */ {false, NoEditing, NOFLSH,        CrKept,    true,   false},
+    /* Raw */   {true,  0,         0,             0,         true,   false},
+    /* Break */ {true,  0,         ISIG | NOFLSH, 0,         true,   true},
 }};
 // clang-format on
 
@@ -282,10 +285,8 @@ void TakeOver() {
     tty.takenOver = true;
     NoteTakenOver();
     EnterRawMode();
-    // TERM says only what the terminal can show; the colours themselves are fixed.
     const char* term = std::getenv("TERM");
-    SetColourRange(ChooseColourRange(term != nullptr ? term : ""));
-    SetBackColourErase(ChooseBackColourErase(term != nullptr ? term : ""));
+    SetTerminalKind(ChooseTerminalKind(term != nullptr ? term : ""));
     tty.bytesPerSecond = LineBytesPerSecond(cfgetospeed(&ModesOf(Modes::User)));
     ResetPacing();
     ReadSize();
