@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/cells.h"
+#include "platform/console_image.h"
 #include "platform/terminal/error_line.h"
 
 namespace platform {
