@@ -353,24 +353,23 @@ void EraseTerminal(Output& out) {
 // ---------------------------------------------------------------------------------------------
 // Scrolling
 //
-// When a band of rows moved up or down between updates (Down or Up in the menu or
-// the viewer, or several of them sent as one), the terminal can move them for a few bytes
-// instead of receiving every changed cell again. The band is found from the screens alone, as
-// the longest run of rows where the new row y shows what the terminal shows on row y+k (or
-// y-k); k is 1, or a count by which whole rows moved unchanged. DECSTBM moves whole rows of
-// the terminal, the full width, so rows are compared whole: the backdrop, the frame's sides
-// and the shadow move too, and where they are the same in every row of the band the move
-// leaves them as they were. Columns beyond 80 of a wider terminal are blank in every row since
-// the erase of the last repaint, so they move harmlessly too, and the rows that enter are
-// filled in default colours there; a narrower terminal has only the part we know. Where the
-// erase takes the background in force, the rows that enter are filled in the colours of most
-// of their blanks, and only the cells that differ from the fill are painted. DECSTBM and CSI r
-// home the cursor on xterm and leave it on others: afterwards its place is unknown.
-// Rows move up by a line deleted at the region's top, never by an index at its bottom, and a
-// band that moves up never has row 1 as its top margin: a line that leaves through the top of
-// the screen goes into the scrollback of xterm, tmux, GNU screen and the rest. The region is
-// reset in the same update, so an update cut short by the buffer never leaves one behind: a
-// plan that would not fit is not chosen.
+// When a band of rows moved up or down between updates (Down or Up in the menu or the viewer, or
+// several of them sent as one), the terminal can move them for a few bytes instead of receiving
+// every changed cell again. The band is found from the screens alone, as the longest run of rows
+// where the new row y shows what the terminal shows on row y+k (or y-k); k is 1, or a count by
+// which whole rows moved unchanged. DECSTBM moves whole rows of the terminal, the full width, so
+// rows are compared whole: the backdrop, the frame's sides and the shadow move too, and where they
+// are the same in every row of the band the move leaves them as they were. Columns beyond 80 of a
+// wider terminal are blank in every row since the erase of the last repaint, so they move
+// harmlessly too, and the rows that enter are filled in default colours there; a narrower terminal
+// has only the part we know. Where the erase takes the background in force, the rows that enter are
+// filled in the colours of most of their blanks, and only the cells that differ from the fill are
+// painted. DECSTBM and CSI r home the cursor on xterm and leave it on others: afterwards its place
+// is unknown. Rows move up by a line deleted at the region's top, never by an index at its bottom,
+// and a band that moves up never has row 1 as its top margin: a line that leaves through the top of
+// the screen goes into the scrollback of xterm, tmux, GNU screen and the rest. The region is reset
+// in the same update, so an update cut short by the buffer never leaves one behind: a plan that
+// would not fit is not chosen.
 
 // The colours the rows that enter are filled with. known false: the terminal may fill them
 // otherwise, and every cell of them is painted.
