@@ -37,7 +37,7 @@ public:
     explicit Session(std::string_view input) : input_(input) {
         platform::ResetScreen();
         platform::SetTerminalSize(ScreenWidth, ScreenHeight);
-        platform::SetColourRange(platform::ColourRange::Indexed256);
+        platform::SetTerminalKind({});
         platform::ForgetTerminal();
         model_.Scramble();
     }
@@ -137,7 +137,7 @@ public:
                     model_.colourRange = model_.colourRange == platform::ColourRange::Basic16
                                              ? platform::ColourRange::Indexed256
                                              : platform::ColourRange::Basic16;
-                    platform::SetColourRange(model_.colourRange);
+                    platform::SetTerminalKind({model_.colourRange, true});
                     model_.Scramble();
                     break;
                 default:

@@ -1,6 +1,5 @@
 // platform/cells.h: the cell screen's shape, shared by the console model and the layer beneath
 // it that shows it: 80x25 cells of a character and an attribute byte.
-// ConsoleImage is what the console model keeps and the terminal layer reads.
 #pragma once
 
 #include <array>
@@ -27,15 +26,5 @@ constexpr int CellIndex(int x, int y) { return (y - 1) * ScreenWidth + (x - 1); 
 constexpr bool IsOnScreen(int x, int y) {
     return x >= 1 && x <= ScreenWidth && y >= 1 && y <= ScreenHeight;
 }
-
-// What the console shows. The console model writes it; the terminal layer reads it when it
-// brings the terminal up to date, and takes the bells.
-struct ConsoleImage {
-    ScreenCells cells{};
-    int cursorColumn = 1;  // where the next write begins; 81 after a write into column 80
-    int cursorRow = 1;
-    bool cursorHidden = false;
-    int bells = 0;  // rung since the terminal last took them
-};
 
 }  // namespace platform

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/console_image.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
 #include "platform/terminal/tty.h"
 #include "platform/test_seams.h"
 

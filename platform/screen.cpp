@@ -1,6 +1,9 @@
 // platform/screen.cpp: the cell screen and the console writes into it.
 #include "platform/screen.h"
 
+#include "platform/console_image.h"
+#include "platform/test_seams.h"
+
 namespace platform {
 
 namespace {

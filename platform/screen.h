@@ -1,5 +1,7 @@
 // platform/screen.h: the 80x25 cell screen, the console cursor and TextAttribute.
 // Owns ScreenBuffer; the console writes below and the Poke calls are the only ways to change it.
+// The terminal layer reads it through platform/console_image.h, tests through
+// platform/test_seams.h.
 // What the user sees is this buffer: the terminal layer copies it out, it never writes here.
 // The terminal is brought up to date only while the program waits for a key (ReadKey), and
 // on the way out; drawing between two key reads is never seen half done.
@@ -30,22 +32,10 @@ void ClearScreen();  // every cell a space in TextAttribute; cursor to (1, 1)
 void PokeCell(int x, int y, std::uint8_t ch, std::uint8_t attr);
 void PokeAttribute(int x, int y, std::uint8_t attr);
 
-// The console cursor: where the next write begins (column 81 after a write into column 80).
-int CursorColumn();
-int CursorRow();
-
 // The cursor shape, start scan line in the high byte and end scan line in the low byte;
 // a start-line byte with 20h set hides the cursor. 0607h before the program changes it.
 constexpr std::uint16_t StartCursorShape = 0x0607;
 std::uint16_t GetCursorShape();
 void SetCursorShape(std::uint16_t shape);
-constexpr bool IsCursorHidden(std::uint16_t shape) { return (shape >> 8) & 0x20; }
-
-// Bells rung by WriteText since the terminal last took them.
-int TakePendingBells();
-
-// The screen, the cursor and the bells as the terminal layer reads them. Only the platform's
-// start and key reads pass it on.
-ConsoleImage& ConsoleForTerminal();
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 // platform/test_seams.h: what tests and test tools put in place of the platform's edges: the
-// key source, the screen's start state, the presenter's scrolling and the program's end.
+// key source, the screen's start state, the presenter's scrolling and the program's end; and
+// what they read of the console that the screens have no use for.
 // Only tests, test tools and the files that define these include it.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace platform {
@@ -15,6 +17,16 @@ void ScriptKeys(std::string_view codes);
 
 // Back to the state at program start: spaces in 07h, cursor (1, 1), shape 0607h.
 void ResetScreen();
+
+// The console cursor: where the next write begins (column 81 after a write into column 80).
+int CursorColumn();
+int CursorRow();
+
+// Whether a cursor shape hides the cursor: its start-line byte has 20h set.
+constexpr bool IsCursorHidden(std::uint16_t shape) { return (shape >> 8) & 0x20; }
+
+// The bells WriteText rang since they were last taken, by the terminal or by this; taken.
+int TakePendingBells();
 
 // On (the state at start), the presenter may ask the terminal to scroll; off, it sends every
 // change as cells. For comparing the two pictures.

@@ -1,4 +1,4 @@
-// platform/glyphs.cpp: proves at compile time what the presenter relies on in GlyphTable:
+// platform/terminal/glyphs.cpp: proves at compile time what the presenter relies on in GlyphTable:
 // each glyph is one UTF-8 character of at most MaxGlyphBytes, and none of them is a control,
 // so a cell can never steer the terminal.
 #include "platform/glyphs.h"

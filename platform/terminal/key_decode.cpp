@@ -1,4 +1,4 @@
-// platform/key_decode.cpp: the key sequences of terminals, mapped to PC keyboard codes.
+// platform/terminal/key_decode.cpp: the key sequences of terminals, mapped to PC keyboard codes.
 // Sequences read here, by the terminals that send them:
 //   CSI A-D, SS3 A-D         cursor keys (xterm normal and application cursor mode, all)
 //   CSI H/F, SS3 H/F         Home, End (xterm)

@@ -1,4 +1,4 @@
-// platform/key_decode.h: turns the bytes a terminal sends into the keys of a PC keyboard.
+// platform/terminal/key_decode.h: turns the bytes a terminal sends into the keys of a PC keyboard.
 // A KeyDecoder holds one input's unfinished sequence; only FeedByte and FeedSilence change it.
 // No I/O and no clock: the caller reads the terminal and tells the decoder about silence.
 #pragma once

@@ -1,6 +1,6 @@
-// platform/present.h: brings the terminal up to date with the screen, in as few bytes as it can.
-// Owns the copy of what the terminal last received; RenderChanges keeps it, ForgetTerminal and
-// SetTerminalSize wipe it. No I/O: the bytes go into the caller's buffer, and tty writes them.
+// platform/terminal/present.h: brings the terminal up to date with the screen, in as few bytes as
+// it can. Owns the copy of what the terminal last received; RenderChanges keeps it, ForgetTerminal
+// and SetTerminalSize wipe it. No I/O: the bytes go into the caller's buffer, and tty writes them.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 
 #include "platform/cells.h"
 #include "platform/glyphs.h"
+#include "platform/terminal/terminal_kind.h"
 
 namespace platform {
 
@@ -48,25 +49,9 @@ void ForgetTerminal();
 // does.
 void SetTerminalSize(int width, int height);
 
-// How the 16 colours of the screen go out.
-enum class ColourRange {
-    Basic16,     // SGR 30-37, 90-97, 40-47: the terminal's own palette, which its theme sets
-    Indexed256,  // the 256-colour cube and grey ramp, the same in every terminal that has them
-};
-
-// Terminals that show no more than 16 colours, by their TERM: the Linux console (whose palette
-// is the PC's), the DEC VT family and dumb ones. Every other takes 256. The state at start.
-ColourRange ChooseColourRange(std::string_view term);
-// A change wipes the copy, as ForgetTerminal does.
-void SetColourRange(ColourRange range);
-
-// Whether the terminal fills the cells an erase clears, and the rows a scroll brings in, with
-// the background in force (back-colour erase), by its TERM: xterm, VTE, kitty, alacritty, tmux
-// and the Linux console do; GNU screen does not unless told to (TERM screen*). Without it,
-// only blanks in default colours are erased, and rows that scroll in are painted whole. On at
-// start.
-bool ChooseBackColourErase(std::string_view term);
-void SetBackColourErase(bool fills);
+// What the terminal can show (terminal_kind.h); TerminalKind{} at start. A change of the
+// colour range wipes the copy, as ForgetTerminal does.
+void SetTerminalKind(const TerminalKind& kind);
 
 // What tty sends when it takes the terminal (autowrap off, so column 80 never scrolls; pastes
 // marked, so the key decoder can drop them) and when it gives it back (default colours,

@@ -1,28 +1,19 @@
-// platform/terminal/tty.cpp: the controlling terminal: raw mode in and out, one write() per update,
-// paced so that a slow line is never more than one picture behind (pacing.h), poll() with the
-// key decoder's timeout, and the signals.
+// platform/terminal/tty.cpp: the controlling terminal: its modes (the table below), one
+// write() per update, paced so that a slow line is never more than one picture behind
+// (pacing.h), and poll() with the key decoder's timeout. The signal handlers are signals.cpp's;
+// this file installs them and tells them what the terminal is owed.
 //
-// Signal handlers only record what happened and wake the key wait through a pipe, except
-// those that end (or stop) the program: they hand the terminal back with async-signal-safe
-// calls first. Every signal whose default ends the program is one of those, so none leaves
-// the terminal raw; each handler runs with every other signal blocked, and the main path's
-// own end blocks them too, so the end is never cut in two.
+// No way out waits for the terminal for long: the last update and the restore string get
+// EndWriteMs, then the handlers' own restore (signals.h) drops what the terminal did not take.
+// The modes are restored whatever the terminal does.
 //
-// No way out waits for the terminal for long: the restore string is written without
-// blocking, and a terminal that takes nothing more (a pty nobody reads, a stalled ssh link)
-// has its queued output dropped for it. The modes are restored whatever the terminal does.
-//
-// The terminal is opened at start-up, and only its input modes change then: no echo, no line
-// editing, CR kept as CR, so keys typed while the first catalogue loads keep their meaning.
-// The rest waits for the take-over at the first key read, so an early error stop leaves the
-// screen alone. While a file is being opened or read, the interrupt character is live (the
-// terminal's own Ctrl-C), so a load that never ends can be left; at all other times it is
-// the key 03h.
+// The terminal is opened at start-up, and only its input modes change then, so keys typed
+// while the first catalogue loads keep their meaning. The rest waits for the take-over at the
+// first key read, so an early error stop leaves the screen alone.
 #include "platform/terminal/tty.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -37,6 +28,7 @@
 #include "platform/terminal/key_decode.h"
 #include "platform/terminal/pacing.h"
 #include "platform/terminal/present.h"
+#include "platform/terminal/signals.h"
 
 namespace platform {
 
@@ -47,37 +39,71 @@ constexpr int EndWriteMs = 1000;
 
 constexpr std::size_t TakeOverRoom = 64;  // TakeOverSequence, with room to spare
 
-// Everything a signal handler reads or writes. The flags are sig_atomic_t; the rest is set
-// before any handler that reads it is installed, or before the terminal is opened, and only
-// the main path changes it, with signals blocked on the way out.
-struct SignalShared {
-    int fd = -1;             // /dev/tty, once opened: handlers write and restore modes here
-    int flags = 0;           // its status flags as opened, blocking: a resume puts them back
-    termios savedModes{};    // the user's modes, restored on every way out
-    termios quietModes{};    // before the take-over: the user's, without echo or editing
-    bool takenOver = false;  // after the take-over a resume is the key loop's to finish
-    int wakeWrite = -1;      // the pipe's end a handler writes to, waking the key wait
-    void (*endHook)(int) = nullptr;       // tests: called with the exit code instead of the exit
-    volatile sig_atomic_t modesOwed = 0;  // the saved modes are still to be restored
-    volatile sig_atomic_t restoreStringOwed = 0;  // the restore string is still to be written
-    volatile sig_atomic_t resizePending = 0;      // SIGWINCH came: read the size again
-    volatile sig_atomic_t resumePending = 0;      // SIGCONT came: take the terminal again
-    volatile sig_atomic_t breakLive = 0;          // a load is under way: a break ends it, 255
-    volatile sig_atomic_t breakDisabled = 0;      // a break ends the program only during a load
-    volatile sig_atomic_t fileOperation = 0;      // a file is being opened or read right now
-};
-SignalShared shared;
+// The terminal's four sets of modes, each made from the user's as found, and when each is in
+// force. All but the user's give a read what is there as soon as one byte is (VMIN 1, VTIME
+// 0): poll does the waiting.
+//   User   as found: before start-up, after every way out, and while the program is stopped
+//   Quiet  no echo, no line editing, CR kept as CR, and a break that is ignored drops no
+//          typed-ahead keys: from start-up to the take-over, and on a resume before it
+//   Raw    cfmakeraw: no echo, no line editing, no signals from keys, no CR/NL changes; from
+//          the take-over on, and again at every key read
+//   Break  Raw, but the interrupt character acts, and drops no queued keys or output; the
+//          quit and suspend characters stay off: from the start of a file's open or read to
+//          the next key read, so that a load that never ends can be left
+enum class Modes : std::size_t { User, Quiet, Raw, Break };
 
-// The rest of the terminal, which only the main path touches.
+struct ModesChange {
+    bool raw;  // cfmakeraw first
+    tcflag_t localOff;
+    tcflag_t localOn;
+    tcflag_t inputOff;
+    bool byteReads;      // VMIN 1, VTIME 0
+    bool onlyInterrupt;  // VQUIT and VSUSP off
+};
+
+constexpr tcflag_t NoEditing = ECHO | ECHONL | ICANON | IEXTEN;  // no echo, no line editing
+constexpr tcflag_t CrKept = ICRNL | INLCR | IGNCR;               // CR and LF arrive as sent
+
+// clang-format off
+constexpr std::array<ModesChange, 4> ModesTable = {{
+    //          raw    local off  local on       input off  VMIN 1  only intr
+    /* User */  {false, 0,         0,             0,         false,  false},
+    /* Quiet */ {false, NoEditing, NOFLSH,        CrKept,    true,   false},
+    /* Raw */   {true,  0,         0,             0,         true,   false},
+    /* Break */ {true,  0,         ISIG | NOFLSH, 0,         true,   true},
+}};
+// clang-format on
+
+termios MakeModes(const ModesChange& change, const termios& user) {
+    termios modes = user;
+    if (change.raw) cfmakeraw(&modes);
+    modes.c_lflag = (modes.c_lflag & ~change.localOff) | change.localOn;
+    modes.c_iflag &= ~change.inputOff;
+    if (change.byteReads) {
+        modes.c_cc[VMIN] = 1;
+        modes.c_cc[VTIME] = 0;
+    }
+    if (change.onlyInterrupt) {
+        modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+        modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    }
+    return modes;
+}
+
+// The terminal, which only the main path touches; the handlers have their own copy of what
+// they need (signals.cpp).
 struct TerminalState {
-    termios rawModes{};         // after the take-over, while waiting for a key
-    termios breakModes{};       // raw, with the interrupt character live, during a load
-    bool signalsReady = false;  // the handlers are installed
-    bool lost = false;          // hung up or failed: nothing more is written to it
-    bool released = false;      // handed back for good
-    int cookedInput = 0;        // bytes queued at start-up through the user's cooked modes,
-                                // which turn CR into LF: that many read first take LF as Enter
-    int wakeRead = -1;          // the pipe's end the key wait polls
+    int fd = -1;                     // /dev/tty, once opened
+    int flags = 0;                   // its status flags as opened, blocking
+    std::array<termios, 4> modes{};  // by Modes, made once the terminal is open
+    bool takenOver = false;          // the take-over is done
+    void (*endHook)(int) = nullptr;  // tests: called with the exit code instead of the exit
+    bool signalsReady = false;       // the handlers are installed
+    bool lost = false;               // hung up or failed: nothing more is written to it
+    bool released = false;           // handed back for good
+    int cookedInput = 0;             // bytes queued at start-up through the user's cooked modes,
+                                     // which turn CR into LF: that many read first take LF as Enter
+    int wakeRead = -1;               // the pipe's end the key wait polls
     ConsoleImage* console = nullptr;         // what the terminal shows, once named
     KeyDecoder decoder;                      // the keys of the bytes read so far
     std::array<std::uint8_t, 4096> input{};  // bytes read and not yet decoded
@@ -93,123 +119,15 @@ struct TerminalState {
 };
 TerminalState tty;
 
+const termios& ModesOf(Modes which) { return tty.modes[static_cast<std::size_t>(which)]; }
+
+// Puts the modes of the table's row in force; false when the terminal refused them.
+bool EnterModes(Modes which) { return tcsetattr(tty.fd, TCSANOW, &ModesOf(which)) == 0; }
+
 long NowMs() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
-// Never blocks: when the terminal takes not all of it, what is queued for it is dropped and
-// the restore string goes in its place. Async-signal-safe.
-void WriteRestoreString() {
-    fcntl(shared.fd, F_SETFL, shared.flags | O_NONBLOCK);
-    const auto size = static_cast<ssize_t>(RestoreSequence.size());
-    if (write(shared.fd, RestoreSequence.data(), RestoreSequence.size()) != size) {
-        tcflush(shared.fd, TCOFLUSH);
-        [[maybe_unused]] const ssize_t ignored =
-            write(shared.fd, RestoreSequence.data(), RestoreSequence.size());
-    }
-}
-
-bool WriteWithin(const char* bytes, std::size_t length, int ms);
-
-// Async-signal-safe: fcntl, write, tcflush, tcsetattr, poll, clock_gettime and nothing else.
-// Each part is owed until it is done. waitMs: how long the restore string may wait for the
-// terminal before the output still queued for it is dropped; 0, in a handler: not at all.
-void GiveBackModes(int waitMs) {
-    if (shared.restoreStringOwed) {
-        if (waitMs == 0 || !WriteWithin(RestoreSequence.data(), RestoreSequence.size(), waitMs)) {
-            WriteRestoreString();
-        }
-        shared.restoreStringOwed = 0;
-    }
-    if (shared.modesOwed) {
-        tcsetattr(shared.fd, TCSANOW, &shared.savedModes);
-        shared.modesOwed = 0;
-    }
-}
-
-void Wake() {
-    if (shared.wakeWrite < 0) return;
-    const int savedErrno = errno;
-    [[maybe_unused]] const ssize_t ignored = write(shared.wakeWrite, "", 1);
-    errno = savedErrno;
-}
-
-void OnBreak(int) {
-    // With the break key on, and always while a load is under way, a break ends the program
-    // at once, without a message. Otherwise it does nothing.
-    if (!shared.breakDisabled || shared.fileOperation || shared.breakLive) {
-        GiveBackModes(0);
-        _exit(255);
-    }
-}
-
-void OnHangup(int) {
-    GiveBackModes(0);
-    _exit(255);
-}
-
-// Every other signal that would end the program: hand the terminal back, then die by the same
-// signal, so the exit status tells which (the handler was reset to the default on entry).
-void OnFatal(int signal) {
-    GiveBackModes(0);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    (void)sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    (void)raise(signal);
-}
-
-// Each handler runs with every other signal blocked.
-void Install(int signal, void (*handler)(int), int flags) {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigfillset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-}
-
-void OnStop(int) {
-    const int savedErrno = errno;
-    GiveBackModes(0);
-    // Stop as the default would, then pick up again when continued.
-    Install(SIGTSTP, SIG_DFL, 0);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    (void)sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    (void)raise(SIGTSTP);
-    // cppcheck-suppress unreachableCode ; raise returns once SIGCONT continues the process
-    Install(SIGTSTP, OnStop, SA_RESTART);
-    // The restore may have left the terminal's descriptor non-blocking; the key loop takes the
-    // terminal again, and until then the modes are the quiet ones of before the take-over.
-    fcntl(shared.fd, F_SETFL, shared.flags);
-    if (!shared.takenOver) {
-        shared.modesOwed = 1;
-        tcsetattr(shared.fd, TCSANOW, &shared.quietModes);
-    }
-    shared.resumePending = 1;
-    Wake();
-    errno = savedErrno;
-}
-
-// Also after a SIGSTOP, which no handler sees.
-void OnContinue(int) {
-    shared.resumePending = 1;
-    Wake();
-}
-
-void OnResize(int) {
-    shared.resizePending = 1;
-    Wake();
-}
-
-void BlockSignals() {
-    sigset_t all;
-    sigfillset(&all);
-    (void)sigprocmask(SIG_BLOCK, &all, nullptr);
 }
 
 long NowMsSince(long start) { return NowMs() - start; }
@@ -217,8 +135,8 @@ long NowMsSince(long start) { return NowMs() - start; }
 // Writes to the terminal for at most ms milliseconds in all, its descriptor non-blocking from
 // here on; false when it took not all of it.
 bool WriteWithin(const char* bytes, std::size_t length, int ms) {
-    const int fd = shared.fd;
-    fcntl(fd, F_SETFL, shared.flags | O_NONBLOCK);
+    const int fd = tty.fd;
+    fcntl(fd, F_SETFL, tty.flags | O_NONBLOCK);
     const long start = NowMs();
     while (length > 0) {
         const ssize_t written = write(fd, bytes, length);
@@ -261,7 +179,7 @@ std::size_t RenderUpdate() {
 }
 
 [[noreturn]] void EndWith(int code) {
-    if (shared.endHook != nullptr) shared.endHook(code);
+    if (tty.endHook != nullptr) tty.endHook(code);
     std::exit(code);
 }
 
@@ -272,7 +190,7 @@ std::size_t RenderUpdate() {
 
 void WriteTerminal(const char* bytes, std::size_t length) {
     while (length > 0) {
-        const ssize_t written = write(shared.fd, bytes, length);
+        const ssize_t written = write(tty.fd, bytes, length);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) LoseTerminal();
         bytes += written;
@@ -283,19 +201,19 @@ void WriteTerminal(const char* bytes, std::size_t length) {
 void ReadSize() {
     winsize size;
     std::memset(&size, 0, sizeof size);
-    if (ioctl(shared.fd, TIOCGWINSZ, &size) != 0) size.ws_col = size.ws_row = 0;
+    if (ioctl(tty.fd, TIOCGWINSZ, &size) != 0) size.ws_col = size.ws_row = 0;
     tty.rows = size.ws_col > 0 ? size.ws_row : 0;
     SetTerminalSize(size.ws_col, size.ws_row);
     ForgetTerminal();
 }
 
 void EnterRawMode() {
-    fcntl(shared.fd, F_SETFL, shared.flags);
-    shared.modesOwed = 1;
+    fcntl(tty.fd, F_SETFL, tty.flags);
+    OweUserModes();
     // TCSANOW: keys typed before the program was ready stay in the queue.
-    if (tcsetattr(shared.fd, TCSANOW, &tty.rawModes) != 0) LoseTerminal();
-    shared.breakLive = 0;
-    shared.restoreStringOwed = 1;
+    if (!EnterModes(Modes::Raw)) LoseTerminal();
+    SetBreakLive(false);
+    OweRestoreString();
     tty.takeOverOwed = true;
 }
 
@@ -304,12 +222,17 @@ void EnterRawMode() {
 void OpenTerminal(bool mandatory) {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     int systemError = errno;
-    if (fd >= 0 && tcgetattr(fd, &shared.savedModes) != 0) {
+    termios user{};
+    if (fd >= 0 && tcgetattr(fd, &user) != 0) {
         systemError = errno;
         close(fd);
     } else if (fd >= 0) {
-        shared.fd = fd;
-        shared.flags = fcntl(fd, F_GETFL);
+        for (std::size_t k = 0; k < ModesTable.size(); ++k) {
+            tty.modes[k] = MakeModes(ModesTable[k], user);
+        }
+        tty.fd = fd;
+        tty.flags = fcntl(fd, F_GETFL);
+        NameHandedTerminal(tty.fd, tty.flags, ModesOf(Modes::User), ModesOf(Modes::Quiet));
         return;
     }
     if (systemError == EMFILE || systemError == ENFILE) {
@@ -318,23 +241,15 @@ void OpenTerminal(bool mandatory) {
     if (mandatory) StopWithError(152, {Service::Terminal, systemError});
 }
 
-// At start-up: the user's modes but for echo and line editing, and CR kept as CR. Typed-ahead
-// bytes that the user's modes took in already are counted first.
+// At start-up: the quiet modes. Typed-ahead bytes that the user's modes took in already are
+// counted first.
 void QuietTerminal() {
     OpenTerminal(false);
-    if (shared.fd < 0) return;
+    if (tty.fd < 0) return;
     int queued = 0;
-    if (ioctl(shared.fd, FIONREAD, &queued) == 0 && queued > 0) tty.cookedInput = queued;
-    shared.quietModes = shared.savedModes;
-    shared.quietModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-    // A break the program ignores must not drop typed-ahead keys.
-    shared.quietModes.c_lflag |= NOFLSH;
-    shared.quietModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    // A read gives what is there as soon as one byte is: poll does the waiting.
-    shared.quietModes.c_cc[VMIN] = 1;
-    shared.quietModes.c_cc[VTIME] = 0;
-    shared.modesOwed = 1;
-    tcsetattr(shared.fd, TCSANOW, &shared.quietModes);
+    if (ioctl(tty.fd, FIONREAD, &queued) == 0 && queued > 0) tty.cookedInput = queued;
+    OweUserModes();
+    EnterModes(Modes::Quiet);
 }
 
 // Ten bits a byte: a start bit, eight, a stop bit. 0 for a speed not named here.
@@ -364,25 +279,15 @@ int LineBytesPerSecond(speed_t speed) {
 }
 
 void TakeOver() {
-    if (shared.takenOver) return;
+    if (tty.takenOver) return;
     StartTerminal(*tty.console, true);
-    if (shared.fd < 0) OpenTerminal(true);
-    tty.rawModes = shared.savedModes;
-    cfmakeraw(&tty.rawModes);  // no echo, no line editing, no signals from keys, no CR/NL changes
-    tty.rawModes.c_cc[VMIN] = 1;  // as in the quiet modes: poll does the waiting
-    tty.rawModes.c_cc[VTIME] = 0;
-    // During a load only the interrupt character acts; it drops no queued keys or output.
-    tty.breakModes = tty.rawModes;
-    tty.breakModes.c_lflag |= ISIG | NOFLSH;
-    tty.breakModes.c_cc[VQUIT] = _POSIX_VDISABLE;
-    tty.breakModes.c_cc[VSUSP] = _POSIX_VDISABLE;
-    shared.takenOver = true;
+    if (tty.fd < 0) OpenTerminal(true);
+    tty.takenOver = true;
+    NoteTakenOver();
     EnterRawMode();
-    // TERM says only what the terminal can show; the colours themselves are fixed.
     const char* term = std::getenv("TERM");
-    SetColourRange(ChooseColourRange(term != nullptr ? term : ""));
-    SetBackColourErase(ChooseBackColourErase(term != nullptr ? term : ""));
-    tty.bytesPerSecond = LineBytesPerSecond(cfgetospeed(&shared.savedModes));
+    SetTerminalKind(ChooseTerminalKind(term != nullptr ? term : ""));
+    tty.bytesPerSecond = LineBytesPerSecond(cfgetospeed(&ModesOf(Modes::User)));
     ResetPacing();
     ReadSize();
     tty.scrollbackPushOwed = true;
@@ -390,20 +295,16 @@ void TakeOver() {
 }
 
 void TakePendingEvents() {
-    if (shared.resumePending) {
-        shared.resumePending = 0;
+    const bool resumed = TakeResume();
+    if (resumed) {
         EnterRawMode();
         ResetPacing();
-        shared.resizePending = 1;
     }
-    if (shared.resizePending) {
-        shared.resizePending = 0;
-        ReadSize();
-    }
+    if (TakeResize() || resumed) ReadSize();
 }
 
 bool InputWaiting() {
-    pollfd ready = {shared.fd, POLLIN, 0};
+    pollfd ready = {tty.fd, POLLIN, 0};
     return poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
 }
 
@@ -424,7 +325,7 @@ DecodedKeys DecodeInput() {
 }
 
 void ReadInput() {
-    const ssize_t count = read(shared.fd, tty.input.data(), tty.input.size());
+    const ssize_t count = read(tty.fd, tty.input.data(), tty.input.size());
     if (count > 0) {
         tty.silenceMark = NowMs();
         tty.inputNext = 0;
@@ -446,34 +347,25 @@ void DrainWakePipe() {
     }
 }
 
-// Signals whose default ends the program, besides those with handlers of their own.
-constexpr int FatalSignals[] = {
-    SIGTERM,   SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS,
-    SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
 // Until the next key read, a break ends the program with 255, so that a load that never ends
 // can be left.
 void LetBreakEndLoad() {
-    if (shared.breakLive) return;
-    shared.breakLive = 1;
-    if (shared.takenOver && !tty.lost && !tty.released)
-        tcsetattr(shared.fd, TCSANOW, &tty.breakModes);
+    if (IsBreakLive()) return;
+    SetBreakLive(true);
+    if (tty.takenOver && !tty.lost && !tty.released) EnterModes(Modes::Break);
 }
 
 // The bytes the system holds for the terminal; -1 where it does not tell.
 int OutputQueued() {
     int queued = 0;
-    return ioctl(shared.fd, TIOCOUTQ, &queued) == 0 ? queued : -1;
+    return ioctl(tty.fd, TIOCOUTQ, &queued) == 0 ? queued : -1;
 }
 
 // Sends the next update, with the status request when none is owed, unless the terminal has
 // not yet taken the last one: then gives how long the key wait may last before the next try,
 // else -1.
 int FlushTerminal() {
-    if (!shared.takenOver || tty.lost || tty.released) return -1;
+    if (!tty.takenOver || tty.lost || tty.released) return -1;
     const long now = NowMs();
     const int queued = OutputQueued();
     if (!UpdateMayGo(queued, now)) return PacingWaitMs(queued, tty.bytesPerSecond, now);
@@ -499,11 +391,15 @@ int ShorterWait(int a, int b) {
 // Hands the terminal back as it was found, each part at most once; safe to call twice, and
 // before any take-over.
 void RestoreTerminal() {
-    if (shared.fd < 0) return;
+    if (tty.fd < 0) return;
     BlockSignals();
     tty.released = true;
     // A terminal that already let a write of the end time out gets no second wait.
-    GiveBackModes(tty.lost ? 0 : EndWriteMs);
+    if (!tty.lost && IsRestoreStringOwed() &&
+        WriteWithin(RestoreSequence.data(), RestoreSequence.size(), EndWriteMs)) {
+        NoteRestoreStringSent();
+    }
+    GiveBackTerminal();
 }
 
 // Reads the terminal's answer to the last status request, for at most ms: the bytes already
@@ -516,16 +412,16 @@ void AwaitOwedAnswer(int ms) {
     const long start = NowMs();
     while (AnswerExpected()) {
         const long left = ms - NowMsSince(start);
-        pollfd ready = {shared.fd, POLLIN, 0};
+        pollfd ready = {tty.fd, POLLIN, 0};
         if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) return;
         std::uint8_t byte = 0;
-        if (read(shared.fd, &byte, 1) != 1) return;
+        if (read(tty.fd, &byte, 1) != 1) return;
         take(byte);
     }
 }
 
 void FinishTerminal() {
-    if (!shared.takenOver || tty.lost || tty.released) return RestoreTerminal();
+    if (!tty.takenOver || tty.lost || tty.released) return RestoreTerminal();
     BlockSignals();
     const long start = NowMs();
     const std::size_t length = RenderUpdate();
@@ -535,7 +431,7 @@ void FinishTerminal() {
 }
 
 void PrepareErrorLine() {
-    if (!shared.takenOver || tty.lost || tty.released) return;
+    if (!tty.takenOver || tty.lost || tty.released) return;
     BlockSignals();
     std::size_t length = RenderUpdate();
     // The line goes where the console cursor stands, as it would on the console.
@@ -543,12 +439,12 @@ void PrepareErrorLine() {
     length += RenderChanges(tty.console->cells, cursor, 0, tty.update.data() + length,
                             tty.update.size() - length - RestoreSequence.size());
     // Autowrap back on, so a line that starts late in a row goes on in the next one.
-    if (shared.restoreStringOwed) {
+    if (IsRestoreStringOwed()) {
         std::copy(RestoreSequence.begin(), RestoreSequence.end(), tty.update.data() + length);
         length += RestoreSequence.size();
     }
     if (WriteWithin(tty.update.data(), length, EndWriteMs)) {
-        shared.restoreStringOwed = 0;
+        NoteRestoreStringSent();
     } else {
         tty.lost = true;
     }
@@ -577,41 +473,27 @@ void StartTerminal(ConsoleImage& shown, bool quietInput) {
     tty.console = &shown;
     if (tty.signalsReady) return;
     tty.signalsReady = true;
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) == 0) {
-        tty.wakeRead = pipeEnds[0];
-        shared.wakeWrite = pipeEnds[1];
-    }
-    Install(SIGINT, OnBreak, SA_RESTART);
-    Install(SIGHUP, OnHangup, 0);
-    for (const int signal : FatalSignals) Install(signal, OnFatal, SA_RESETHAND);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-        Install(signal, OnFatal, SA_RESETHAND);
-    }
-    Install(SIGPIPE, SIG_IGN, 0);  // a closed standard output must not kill us before the restore
-    Install(SIGTSTP, OnStop, SA_RESTART);
-    Install(SIGCONT, OnContinue, SA_RESTART);
-    Install(SIGWINCH, OnResize, SA_RESTART);
+    tty.wakeRead = InstallSignalHandlers();
     if (quietInput) QuietTerminal();
 }
 
-void DisableBreak() { shared.breakDisabled = 1; }
+void DisableBreak() { TurnBreakKeyOff(); }
 
 void BeginFileOperation() {
-    shared.fileOperation = 1;
+    SetFileOperation(true);
     LetBreakEndLoad();
 }
 
-void EndFileOperation() { shared.fileOperation = 0; }
+void EndFileOperation() { SetFileOperation(false); }
 
-void SetEndHook(void (*hook)(int code)) { shared.endHook = hook; }
+void SetEndHook(void (*hook)(int code)) { tty.endHook = hook; }
 
 int ReadTerminalKeys(ConsoleImage& shown, std::uint8_t* codes, int capacity) {
     tty.console = &shown;
     TakeOver();
-    if (shared.breakLive) {
-        if (tcsetattr(shared.fd, TCSANOW, &tty.rawModes) != 0) LoseTerminal();
-        shared.breakLive = 0;
+    if (IsBreakLive()) {
+        if (!EnterModes(Modes::Raw)) LoseTerminal();
+        SetBreakLive(false);
     }
     for (;;) {
         TakePendingEvents();
@@ -622,7 +504,7 @@ int ReadTerminalKeys(ConsoleImage& shown, std::uint8_t* codes, int capacity) {
         // wait for keys ends in time to try again.
         const int pacingWait = InputWaiting() ? -1 : FlushTerminal();
 
-        pollfd waits[2] = {{shared.fd, POLLIN, 0}, {tty.wakeRead, POLLIN, 0}};
+        pollfd waits[2] = {{tty.fd, POLLIN, 0}, {tty.wakeRead, POLLIN, 0}};
         const int ready = poll(waits, tty.wakeRead >= 0 ? 2 : 1,
                                ShorterWait(SilenceNeeded(tty.decoder), pacingWait));
         if (ready < 0) {
@@ -656,8 +538,7 @@ void EndProgram(int code) {
 void StopWithError(int number, ErrorLocation where) {
     char line[40];
     const int length = FormatErrorLine(number, where, line);
-    if (shared.endHook == nullptr)
-        BlockSignals();  // the line goes out whole, and the restore with it
+    if (tty.endHook == nullptr) BlockSignals();  // the line goes out whole, and the restore with it
     PrepareErrorLine();
     WriteErrorLine(line, length);
     RestoreTerminal();

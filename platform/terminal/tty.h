@@ -1,13 +1,13 @@
-// platform/terminal/tty.h: the controlling terminal, the signals and the program's end.
-// The only part of the program that touches the operating system's terminal; it shows the
-// console model's ConsoleImage and reads keys for it. Opened at start-up, when only its input
-// modes change (no echo, no line editing), and taken over at the first key read, so an early
-// error stop leaves the screen alone. Owns everything a signal handler reads.
+// platform/terminal/tty.h: the controlling terminal and the program's end.
+// With signals.h, the only part of the program that touches the operating system's terminal;
+// it shows the console model's ConsoleImage and reads keys for it. Opened at start-up, when
+// only its input modes change (no echo, no line editing), and taken over at the first key read,
+// so an early error stop leaves the screen alone. It installs the signal handlers (signals.h).
 #pragma once
 
 #include <cstdint>
 
-#include "platform/cells.h"
+#include "platform/console_image.h"
 #include "platform/terminal/error_line.h"
 
 namespace platform {

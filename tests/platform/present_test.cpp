@@ -162,8 +162,7 @@ class Presenter : public testing::Test {
 protected:
     void SetUp() override {
         SetTerminalSize(80, 25);
-        SetColourRange(ColourRange::Indexed256);
-        SetBackColourErase(true);
+        SetTerminalKind({});
         ForgetTerminal();
         AllowTerminalScrolling(true);
     }
@@ -316,7 +315,7 @@ TEST_F(Presenter, FirstPaintErasesAndPaintsWhatIsNotBlank) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        SetColourRange(c.range);
+        SetTerminalKind({c.range, true});
         const std::string bytes = Render(c.screen);
         EXPECT_EQ(bytes.substr(0, Erase.size()), Erase);
         EXPECT_LE(bytes.size(), c.most);
@@ -561,7 +560,7 @@ TEST_F(Presenter, ScrollsABandThatMovedByOneRow) {
         SCOPED_TRACE(c.name);
         SetUp();
         SetTerminalSize(c.width, c.height);
-        SetBackColourErase(c.backColourErase);
+        SetTerminalKind({ColourRange::Indexed256, c.backColourErase});
         ModelTerminal model(c.width, c.height);
         model.backColourErase = c.backColourErase;
         model.Feed(Render(c.before, c.cursor));
@@ -674,7 +673,7 @@ TEST_F(Presenter, ErasesRunsOfBlanksWhereThatCostsLess) {
         SCOPED_TRACE(c.name);
         SetUp();
         SetTerminalSize(c.width, c.width > 0 ? 25 : 0);
-        SetBackColourErase(c.backColourErase);
+        SetTerminalKind({ColourRange::Indexed256, c.backColourErase});
         ModelTerminal model(c.realWidth, 25);
         model.backColourErase = c.backColourErase;
         ScreenCells screen = Filled(' ', 0x07);
@@ -688,23 +687,6 @@ TEST_F(Presenter, ErasesRunsOfBlanksWhereThatCostsLess) {
         EXPECT_EQ(model.errors, "");
         ExpectShows(model, screen);
     }
-}
-
-TEST(BackColourErase, IsLeftOutOnlyUnderGnuScreen) {
-    struct Case {
-        std::string_view term;
-        bool fills;
-    };
-    static constexpr Case cases[] = {
-        {"xterm-256color", true},
-        {"tmux-256color", true},
-        {"linux", true},
-        {"alacritty", true},
-        {"screen", false},
-        {"screen-256color", false},
-        {"screen.xterm-256color", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ChooseBackColourErase(c.term), c.fills) << c.term;
 }
 
 // The same steps without scrolling: what the scroll saves. The viewer's lines fill its window,
@@ -937,39 +919,13 @@ TEST_F(Presenter, SendsTheColoursTheTerminalCanShow) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::PrintToString(static_cast<int>(c.attr)));
             SetUp();
-            SetColourRange(range);
+            SetTerminalKind({range, true});
             Start(Filled(' ', 0x07));
             ScreenCells screen = Filled(' ', 0x07);
             Put(screen, 5, 3, "A", c.attr);
             const std::string_view colours = range == ColourRange::Indexed256 ? c.indexed : c.basic;
             EXPECT_EQ(Render(screen), "\x1b[3;5H" + std::string(colours) + "A");
         }
-    }
-}
-
-TEST(ColourRange, TakesTheBasic16OnlyWhereTheTerminalHasNoMore) {
-    struct Case {
-        std::string_view term;
-        ColourRange range;
-    };
-    static constexpr Case cases[] = {
-        {"xterm", ColourRange::Indexed256},
-        {"xterm-256color", ColourRange::Indexed256},
-        {"screen", ColourRange::Indexed256},
-        {"tmux-256color", ColourRange::Indexed256},
-        {"rxvt-unicode", ColourRange::Indexed256},
-        {"vte", ColourRange::Indexed256},
-        {"", ColourRange::Indexed256},
-        {"linux", ColourRange::Basic16},
-        {"linux-16color", ColourRange::Basic16},
-        {"vt100", ColourRange::Basic16},
-        {"vt220", ColourRange::Basic16},
-        {"vt52", ColourRange::Basic16},
-        {"dumb", ColourRange::Basic16},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.term);
-        EXPECT_EQ(ChooseColourRange(c.term), c.range);
     }
 }
 
@@ -1026,7 +982,7 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
     int viewerRows = 0;
     for (int step = 0; step < 4000; ++step) {
         const bool backColourErase = step < 2000;
-        SetBackColourErase(backColourErase);
+        SetTerminalKind({ColourRange::Indexed256, backColourErase});
         model.backColourErase = backColourErase;
         if (step % 97 == 50) {
             const Size& size = sizes[pick(0, static_cast<int>(std::size(sizes)) - 1)];

@@ -1,20 +1,19 @@
-// tests/support/model_terminal.h: a terminal that takes exactly what platform/present.cpp may
-// send, in its shortest form, and notes everything else: a C0 or C1 control, an ESC outside
-// those sequences, a byte that is not a GlyphTable glyph, a move off the terminal or from a
-// place it cannot know, a colour sent while in force, a bell before the picture is done, a
-// glyph in the last column while autowrap is on, a mode inside an update (modes are the
-// terminal layer's, sent around the updates), CSI 2J (tmux and VTE keep what it clears in
-// their scrollback), and a line that scrolls off the top of the screen during an update (every
-// terminal keeps it in its scrollback). Scrolling is xterm's: CSI n M (delete lines), CSI n L
-// (insert lines) and ESC M on the region's top margin move the region's rows, and the rows
-// that enter are blank; LF on the bottom margin does too, but only the terminal layer may send
-// it there (tmux keeps the region's top line); LF elsewhere moves the cursor down, ESC M, CSI M
-// and CSI L elsewhere are reported. After DECSTBM or its reset the cursor's place is taken as
-// unknown (xterm homes it, others leave it), so a glyph, a relative move or an index before a
-// move is reported. Erases: CSI 1J, CSI n X (n cells from the cursor) and CSI K (to the row's
-// end) leave the cursor where it is. What erased and entering cells are filled with is the
-// colours in force, with backColourErase (xterm, tmux), or the default colours (GNU screen as
-// it starts).
+// tests/support/model_terminal.h: a terminal that takes exactly what platform/terminal/present.cpp
+// may send, in its shortest form, and notes everything else: a C0 or C1 control, an ESC outside
+// those sequences, a byte that is not a GlyphTable glyph, a move off the terminal or from a place
+// it cannot know, a colour sent while in force, a bell before the picture is done, a glyph in the
+// last column while autowrap is on, a mode inside an update (modes are the terminal layer's, sent
+// around the updates), CSI 2J (tmux and VTE keep what it clears in their scrollback), and a line
+// that scrolls off the top of the screen during an update (every terminal keeps it in its
+// scrollback). Scrolling is xterm's: CSI n M (delete lines), CSI n L (insert lines) and ESC M on
+// the region's top margin move the region's rows, and the rows that enter are blank; LF on the
+// bottom margin does too, but only the terminal layer may send it there (tmux keeps the region's
+// top line); LF elsewhere moves the cursor down, ESC M, CSI M and CSI L elsewhere are reported.
+// After DECSTBM or its reset the cursor's place is taken as unknown (xterm homes it, others leave
+// it), so a glyph, a relative move or an index before a move is reported. Erases: CSI 1J, CSI n X
+// (n cells from the cursor) and CSI K (to the row's end) leave the cursor where it is. What erased
+// and entering cells are filled with is the colours in force, with backColourErase (xterm, tmux),
+// or the default colours (GNU screen as it starts).
 // The presenter's unit tests and its fuzz target share it. It includes no GoogleTest, so the
 // fuzz build compiles it on its own, without coverage instrumentation: the fuzzer is to learn
 // the presenter, not the model.
