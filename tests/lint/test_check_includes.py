@@ -18,6 +18,7 @@ FOLDERS = ["platform", "catalogue", "ui", "app", "authoring", "catcheck", "catma
 BAD_INCLUDES = [
     ("ui/menu.cpp", '#include "platform/terminal/tty.h"', "ui/menu.cpp includes platform/terminal/tty.h"),
     ("ui/viewer.cpp", '#include "platform/test_seams.h"', "includes platform/test_seams.h"),
+    ("ui/menu.cpp", '#include "platform/console_image.h"', "includes platform/console_image.h"),
     ("app/walk.cpp", '#include "platform/terminal/present.h"', "includes platform/terminal/present.h"),
     ("catalogue/topic.cpp", '#include "ui/frame.h"', "catalogue/topic.cpp includes ui/frame.h"),
     ("catcheck/catcheck.cpp", '#include "app/walk.h"', "catcheck/catcheck.cpp includes app/walk.h"),
