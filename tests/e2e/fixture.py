@@ -19,6 +19,8 @@ import signal
 import struct
 import termios
 
+from pty_terminal import WAIT_SECONDS  # noqa: F401 - for the tests, from the pty harness
+
 
 def _program(variable):
     path = os.environ.get(variable)
@@ -33,9 +35,9 @@ EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", 
 WIDTH = 80
 HEIGHT = 25
 
-# How long a wait holds out before it gives up. A wait ends as soon as what it waits for is
+# WAIT_SECONDS: how long a wait holds out before it gives up (CATBROWSE_E2E_WAIT, 20 s unless
+# set), the pty harness's and the tmux one's alike. A wait ends as soon as what it waits for is
 # there, so this only matters on a loaded machine (a sanitizer build beside the other tests).
-WAIT_SECONDS = float(os.environ.get("CATBROWSE_E2E_WAIT", "20"))
 
 
 def _sanitized():
