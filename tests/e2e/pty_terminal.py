@@ -275,18 +275,28 @@ class PtyTerminal:
         return (data, self.last_read) if data else (b"", None)
 
     def read_until(self, marker, what=None, timeout=WAIT_SECONDS):
-        """Reads the master until marker has come."""
+        """Reads the master until marker has come. A program that ends first fails the wait
+        at once, with how it ended: with the slave held here the terminal never closes, and
+        the wait would otherwise run out its time and say nothing of why."""
+        what = what or repr(marker)
         deadline = time.monotonic() + timeout
         while marker not in self.output:
+            if self.ended:
+                self.read_some()  # what it wrote before its end may still be on its way
+                if marker in self.output:
+                    break
+                raise AssertionError("the program ended (%s) before %s; the output ends %r"
+                                     % (self.state_text(), what, bytes(self.output[-300:])))
             left = deadline - time.monotonic()
             if left <= 0:
                 raise TerminalTimeout("gave up after %.1f s waiting for %s (%s); the output "
-                                      "ends %r" % (timeout, what or repr(marker),
-                                                   self.state_text(), bytes(self.output[-300:])))
-            self.readable(left)
-            if not self.read_some():
-                raise AssertionError("the terminal closed before %s (%s)"
-                                     % (what or repr(marker), self.state_text()))
+                                      "ends %r" % (timeout, what, self.state_text(),
+                                                   bytes(self.output[-300:])))
+            if self.master in self._select([self.master] + self._state_fds(), min(left, 0.1)):
+                if not self.read_some():
+                    raise AssertionError("the terminal closed before %s (%s)"
+                                         % (what, self.state_text()))
+            self._take_state_news()
 
     def take_for(self, seconds):
         """Reads whatever comes for seconds, answering as it goes; gives the bytes."""
@@ -375,15 +385,42 @@ class PtyTerminal:
             if self.master in ready:
                 self.read_some()
             if self.status_pipe in ready:
-                chunk = os.read(self.status_pipe, 64)
-                if not chunk:
-                    raise AssertionError("the session leader ended without a word")
-                self._pending += chunk
+                self._read_reports()
         report = _REPORT.unpack(self._pending[:_REPORT.size])
         self._pending = self._pending[_REPORT.size:]
         if report[0] == _STATE:
             self._note(report[1])
         return report
+
+    def _read_reports(self):
+        chunk = os.read(self.status_pipe, 64)
+        if not chunk:
+            raise AssertionError("the session leader ended without a word")
+        self._pending += chunk
+
+    def _state_fds(self):
+        """What becomes readable when the program's state changes: the leader's pipe; for a
+        child of ours its pidfd, at its end (a stop is looked for on every round)."""
+        if self.ended:
+            return []
+        if self.leader is not None:
+            return [self.status_pipe]
+        return [self.pidfd] if self.pidfd is not None else []
+
+    def _take_state_news(self):
+        """Takes every change of the program's state reported so far, without waiting."""
+        if self.ended:
+            return
+        if self.leader is None:
+            self._poll_child()
+            return
+        if select.select([self.status_pipe], [], [], 0)[0]:
+            self._read_reports()
+        while len(self._pending) >= _REPORT.size:
+            report = _REPORT.unpack(self._pending[:_REPORT.size])
+            self._pending = self._pending[_REPORT.size:]
+            if report[0] == _STATE:
+                self._note(report[1])
 
     def _note(self, status):
         self.status = status

@@ -20,7 +20,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fixture import (BINARY, CATALOGUE, HEIGHT, OFFICE, SYSCALLS, WAIT_SECONDS,  # noqa: E402
-                     WIDTH, blocked_in, dos, end_if_running, menu_shown, proc_cpu_seconds,
+                     WIDTH, blocked_in, dos, ending, menu_shown, proc_cpu_seconds,
                      proc_state, queued_input, runs_binary)
 from pty_terminal import PtyTerminal, TerminalTimeout  # noqa: E402
 from tmux_terminal import TmuxTerminal, parse_capture, trailing_blanks_unknown  # noqa: E402
@@ -236,7 +236,7 @@ class Faults(unittest.TestCase):
                 return None
 
         pid = int(self.wait(lambda: read("pid"), "the program's pid"))
-        self.addCleanup(end_if_running, pid)  # a failed check may leave it stopped
+        self.addCleanup(ending(pid))  # a failed check may leave it stopped
         return pid, read
 
     def test_stop_and_continue_hand_the_terminal_back_and_take_it_again(self):

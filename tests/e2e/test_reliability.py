@@ -25,7 +25,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fixture import (BINARY, CATALOGUE, OFFICE, SANITIZED, SYSCALLS, WAIT_SECONDS,  # noqa: E402
-                     blocked_in, dos, end_if_running, menu_shown, proc_cpu_seconds, proc_state,
+                     blocked_in, dos, ending, menu_shown, proc_cpu_seconds, proc_state,
                      queued_input, runs_binary)
 from pty_terminal import (AT_ONCE, NEVER, PtyTerminal, TerminalTimeout,  # noqa: E402
                           signal_name, status_text)
@@ -346,7 +346,7 @@ class Reliability(unittest.TestCase):
                 self.term.start_shell(cwd=self.fixture)
                 run = self.term.shell_run(self.in_fixture(), stdout="out")
                 pid = run.pid()
-                self.addCleanup(end_if_running, pid)
+                self.addCleanup(ending(pid))
                 self.wait(lambda: runs_binary(pid), "catbrowse to start")
                 if keys:
                     self.expect_menu("Office")
@@ -429,7 +429,7 @@ class Reliability(unittest.TestCase):
                 self.term.tmux("clear-history", "-t", self.term.target)
                 pid = self.wait(lambda: runs_binary(self.term.pane_pid())
                                 and self.term.pane_pid(), "catbrowse to start")
-                self.addCleanup(end_if_running, pid)
+                self.addCleanup(ending(pid))
                 if ahead:
                     self.wait(lambda: in_load(pid, fifo), "the program waiting for the catalogue")
                     tty = os.open(self.term.display("#{pane_tty}"), os.O_RDONLY | os.O_NOCTTY)
