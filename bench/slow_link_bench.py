@@ -37,9 +37,8 @@ import tempfile
 import time
 
 from bench_host import emit, machine_line, program_version
-from pty_session import QUIET, Session, end_all_children, on_signal
+from pty_session import HEIGHT, QUIET, Session, end_all_children, on_signal
 from terminal_bench import KEY_ENTER, KEY_F10, REPO_ROOT, child_env, text_lines
-from vt_screen import HEIGHT
 
 SPEEDS = (2400, 9600, 38400)
 DOWNS = (40, 200)

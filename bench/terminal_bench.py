@@ -18,12 +18,12 @@ keys and times them with time.monotonic():
                    keeps the larger of the two across exec), so it cannot go below that floor:
                    grep's row shows it. VmHWM counts the program's own memory alone.
 
-For each update the output also goes to a small terminal of the script's own (vt_screen.py),
+For each update the output also goes to a small terminal (tests/e2e/vt_screen.py),
 which tells the cells that changed on the screen and the glyphs that were sent to change them:
 far more bytes than changed cells means redrawing, far fewer means the terminal was asked to
 scroll. The same small terminal checks each session went where it should; a failed check is a
-note under the table. The pty, the keys and the clock are pty_session.py's; the scenarios, the
-fixtures, the table and the command line are here.
+note under the table. The pty, the keys and the clock are pty_session.py's, on the pty harness
+of the end-to-end tests; the scenarios, the fixtures, the table and the command line are here.
 
 Anchors: dialog --menu and whiptail --menu (the same 30 items), less (the same 600 lines of
 70 characters), grep (the floor: exec to one line of output). Nothing is installed: a missing
@@ -49,8 +49,8 @@ import tempfile
 import time
 
 from bench_host import emit, machine_line
-from pty_session import ANSWER_TIMEOUT, QUIET, Session, end_all_children, on_signal
-from vt_screen import HEIGHT, glyph_count
+from pty_session import (ANSWER_TIMEOUT, HEIGHT, QUIET, Session, end_all_children, glyph_count,
+                         on_signal)
 
 ITEM_COUNT = 30
 TEXT_LINES = 600

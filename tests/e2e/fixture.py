@@ -8,8 +8,8 @@ under the sanitizers, and readers of /proc for the state of a program a test sta
 The programs come from the environment, made absolute, since the tests run them from
 directories of their own: CATBROWSE_BINARY (catbrowse), CATBROWSE_KEYSHOW (keyshow, built
 from tests/e2e/keyshow.cpp) and CATMAKE_BINARY (catmake); None when not set. Standard
-library only; nothing here starts a process, and only end_if_running ends one, a catbrowse
-the test started.
+library only; nothing here starts a process, and only ending ends one, a catbrowse the test
+started.
 """
 
 import fcntl
@@ -18,6 +18,8 @@ import platform
 import signal
 import struct
 import termios
+
+from pty_terminal import WAIT_SECONDS  # noqa: F401 - for the tests, from the pty harness
 
 
 def _program(variable):
@@ -33,9 +35,9 @@ EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", 
 WIDTH = 80
 HEIGHT = 25
 
-# How long a wait holds out before it gives up. A wait ends as soon as what it waits for is
+# WAIT_SECONDS: how long a wait holds out before it gives up (CATBROWSE_E2E_WAIT, 20 s unless
+# set), the pty harness's and the tmux one's alike. A wait ends as soon as what it waits for is
 # there, so this only matters on a loaded machine (a sanitizer build beside the other tests).
-WAIT_SECONDS = float(os.environ.get("CATBROWSE_E2E_WAIT", "20"))
 
 
 def _sanitized():
@@ -165,11 +167,26 @@ def runs_binary(pid):
         return False
 
 
-def end_if_running(pid):
-    """Kills pid if it still runs catbrowse: a test's cleanup, for a program a failed check
-    left stopped or blocked."""
-    if runs_binary(pid) and proc_state(pid) not in ("Z", None):
-        os.kill(pid, signal.SIGKILL)
+def ending(pid):
+    """A test's cleanup for the catbrowse of pid, which a failed check may leave stopped or
+    blocked: it kills the program if it still runs catbrowse when called. It is bound now to
+    the process pid names, through a pidfd, as by then the pid may name another: pids wrap at
+    pid_max, 32768 on many machines, and every catbrowse of the other tests runs the same
+    binary."""
+    try:
+        pidfd = os.pidfd_open(pid)
+    except OSError:  # gone already
+        return lambda: None
+
+    def end():
+        try:
+            if runs_binary(pid) and proc_state(pid) not in ("Z", None):
+                signal.pidfd_send_signal(pidfd, signal.SIGKILL)
+        except ProcessLookupError:
+            pass  # ours has ended; the pid names another process now
+        finally:
+            os.close(pidfd)
+    return end
 
 
 def queued_input(fd):

@@ -9,26 +9,21 @@ back too, and a continue take it again and repaint the whole screen.
 """
 
 import errno
-import fcntl
 import os
 import platform
-import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fixture import (BINARY, CATALOGUE, HEIGHT, OFFICE, SYSCALLS, WAIT_SECONDS,  # noqa: E402
-                     WIDTH, blocked_in, dos, end_if_running, menu_shown, proc_cpu_seconds,
+                     WIDTH, blocked_in, dos, ending, menu_shown, proc_cpu_seconds,
                      proc_state, queued_input, runs_binary)
-from tmux_terminal import (TerminalTimeout, TmuxTerminal, parse_capture,  # noqa: E402
-                           trailing_blanks_unknown)
+from pty_terminal import PtyTerminal, TerminalTimeout  # noqa: E402
+from tmux_terminal import TmuxTerminal, parse_capture, trailing_blanks_unknown  # noqa: E402
 
 # The error items under top item 3, by position.
 DIRECTORY, UNREADABLE, DANGLING, LOOP, NO_DIRECTORY, FILE_AS_DIRECTORY = range(1, 7)
@@ -241,7 +236,7 @@ class Faults(unittest.TestCase):
                 return None
 
         pid = int(self.wait(lambda: read("pid"), "the program's pid"))
-        self.addCleanup(end_if_running, pid)  # a failed check may leave it stopped
+        self.addCleanup(ending(pid))  # a failed check may leave it stopped
         return pid, read
 
     def test_stop_and_continue_hand_the_terminal_back_and_take_it_again(self):
@@ -411,26 +406,25 @@ class Faults(unittest.TestCase):
         # of input alone must end the program.
         for block_hangup in (False, True):
             with self.subTest(signals="blocked" if block_hangup else "delivered"):
-                pid, master = spawn_on_own_pty(BINARY, self.fixture, block_hangup)
-                status = None
+                # The program leads a session of its own on a fresh pty; a blocked SIGCONT
+                # still continues a process, but runs no handler.
+                blocked = {signal.SIGHUP, signal.SIGCONT} if block_hangup else set()
+                program = PtyTerminal([BINARY], self.fixture, blocked_signals=blocked)
+                self.addCleanup(program.close)
+                program.read_until(b"Office", "the menu")
+                program.hang_up()
                 try:
+                    program.wait_end(timeout=1.0)
+                except TerminalTimeout:
+                    # Still running after a second: at least it must not spin.
+                    self.assertLess(proc_cpu_seconds(program.pid), 0.5,
+                                    "spinning after the hangup")
                     try:
-                        output = read_until(master, b"Office")
-                        self.assertIn(b"Office", output, "the menu never came")
-                    finally:
-                        os.close(master)
-                    status, cpu = wait_with_usage(pid, 1.0)
-                    if status is None:
-                        # Still running after a second: at least it must not spin.
-                        self.assertLess(proc_cpu_seconds(pid), 0.5, "spinning after the hangup")
-                        status, cpu = wait_with_usage(pid, WAIT_SECONDS)
-                        self.assertIsNotNone(status, "running %.0f s after the hangup"
-                                             % WAIT_SECONDS)
-                finally:
-                    if status is None:  # ours to end: nothing else would
-                        os.kill(pid, signal.SIGKILL)
-                        os.waitpid(pid, 0)
-                self.assertEqual(status, 255)
+                        program.wait_end()
+                    except TerminalTimeout:
+                        self.fail("running %.0f s after the hangup" % WAIT_SECONDS)
+                self.assertEqual(os.waitstatus_to_exitcode(program.status), 255)
+                cpu = program.rusage.ru_utime + program.rusage.ru_stime
                 self.assertLess(cpu, 0.5, "CPU seconds used")
 
     # Files that cannot be read -----------------------------------------------------------
@@ -497,65 +491,6 @@ class Faults(unittest.TestCase):
             os.rmdir(target)
         elif os.path.lexists(target):
             os.remove(target)
-
-
-# A terminal of our own ---------------------------------------------------------------------
-
-def spawn_on_own_pty(binary, cwd, block_hangup):
-    """Starts binary in a new session whose controlling terminal is a fresh pty of 80x25;
-    gives (pid, master). With block_hangup, SIGHUP and SIGCONT stay blocked across the
-    exec: a blocked SIGCONT still continues a process, but runs no handler."""
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", HEIGHT, WIDTH, 0, 0))
-    pid = os.fork()
-    if pid == 0:
-        try:
-            os.close(master)
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-            for fd in (0, 1, 2):
-                os.dup2(slave, fd)
-            if slave > 2:
-                os.close(slave)
-            os.chdir(cwd)
-            signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-            signal.pthread_sigmask(signal.SIG_SETMASK, {signal.SIGHUP, signal.SIGCONT}
-                                   if block_hangup else set())
-            os.execv(binary, [binary])
-        finally:
-            os._exit(127)
-    os.close(slave)
-    return pid, master
-
-
-def read_until(master, marker, timeout=WAIT_SECONDS):
-    """What the program writes to its terminal, until marker has come or the time is up."""
-    data = b""
-    deadline = time.monotonic() + timeout
-    while marker not in data and time.monotonic() < deadline:
-        ready, _, _ = select.select([master], [], [], 0.1)
-        if ready:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            data += chunk
-    return data
-
-
-def wait_with_usage(pid, timeout):
-    """(exit code, CPU seconds of the child) once it has ended, (None, None) if it has not
-    within timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        done, status, usage = os.wait4(pid, os.WNOHANG)
-        if done == pid:
-            return os.waitstatus_to_exitcode(status), usage.ru_utime + usage.ru_stime
-        if time.monotonic() > deadline:
-            return None, None
-        time.sleep(0.02)
 
 
 if __name__ == "__main__":

@@ -6,19 +6,17 @@ take-over, and no descriptor left for the terminal.
     CATBROWSE_BINARY=$PWD/build/app/catbrowse python3 tests/e2e/test_reliability.py
 
 tmux always reads what the program writes, so where the terminal must stop reading, or where
-hundreds of runs must go fast, the program runs on a pty of the test's own instead (PtyProgram).
+hundreds of runs must go fast, the program runs on a pty of the test's own instead: a
+pty_terminal.PtyTerminal with job control, which answers status requests as a terminal does,
+or, where a test says so, answers none.
 """
 
 import errno
-import fcntl
 import os
 import platform
 import random
-import resource
-import select
 import shutil
 import signal
-import struct
 import sys
 import tempfile
 import termios
@@ -26,10 +24,12 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fixture import (BINARY, CATALOGUE, HEIGHT, OFFICE, SANITIZED, SYSCALLS,  # noqa: E402
-                     WAIT_SECONDS, WIDTH, blocked_in, dos, end_if_running, menu_shown,
-                     proc_cpu_seconds, proc_state, queued_input, runs_binary)
-from tmux_terminal import TerminalTimeout, TmuxTerminal  # noqa: E402
+from fixture import (BINARY, CATALOGUE, OFFICE, SANITIZED, SYSCALLS, WAIT_SECONDS,  # noqa: E402
+                     blocked_in, dos, ending, menu_shown, proc_cpu_seconds, proc_state,
+                     queued_input, runs_binary)
+from pty_terminal import (AT_ONCE, NEVER, PtyTerminal, TerminalTimeout,  # noqa: E402
+                          signal_name, status_text)
+from tmux_terminal import TmuxTerminal  # noqa: E402
 
 # A signal that ends the program acts at once, even on a terminal that takes nothing more:
 # this bound only leaves room for a loaded machine, and still catches a program that hangs.
@@ -87,23 +87,6 @@ def bytes_read(pid):
         return 0
 
 
-def signal_name(number):
-    if signal.SIGRTMIN < number < signal.SIGRTMAX:
-        return "SIGRTMIN+%d" % (number - signal.SIGRTMIN)
-    return signal.Signals(number).name
-
-
-def status_text(status):
-    """A wait status in words: "exit 0", "killed by SIGTERM", "stopped by SIGTSTP"."""
-    if os.WIFSIGNALED(status):
-        return "killed by %s" % signal_name(os.WTERMSIG(status))
-    if os.WIFSTOPPED(status):
-        return "stopped by %s" % signal_name(os.WSTOPSIG(status))
-    if os.WIFEXITED(status):
-        return "exit %d" % os.WEXITSTATUS(status)
-    return "status %#x" % status
-
-
 def modes_text(modes):
     """termios modes in short: the four flag words, and VMIN and VTIME."""
     iflag, oflag, cflag, lflag, _, _, cc = modes
@@ -113,254 +96,28 @@ def modes_text(modes):
 
 # A terminal of our own ------------------------------------------------------------------------
 
-_STATUS = struct.Struct("=ii")  # (what, value): what 0 gives the program's pid, 1 a wait status
+def stall(program, keys):
+    """Stops reading the terminal and sends keys, round after round, each when the last is
+    read, until the program's output fills the terminal and it blocks writing."""
+    deadline = time.monotonic() + WAIT_SECONDS
+    rounds = 0
+    seen = 0  # consecutive looks that found it blocked in write
+    while seen < 2:
+        if time.monotonic() > deadline:
+            raise TerminalTimeout("the program never blocked writing in %.1f s (%d rounds)"
+                                  % (WAIT_SECONDS, rounds))
+        if queued_input(program.slave) == 0 and program.write(keys[rounds % len(keys)]):
+            rounds += 1
+        time.sleep(0.01)
+        seen = seen + 1 if blocked_in(program.pid, "write") else 0
 
 
-class PtyProgram:
-    """catbrowse on a fresh 80x25 pty, in a session of its own, started in cwd.
-
-    A fork of this process leads the session and runs the program as its foreground job, in a
-    process group of its own: a group whose parent sits in its session is not orphaned, so a
-    stop really stops it. That parent reports the program's pid and every change of its state
-    (stopped, continued, ended) through a pipe. This side keeps the master and a descriptor on
-    the slave, to read the terminal's modes; the master is read only when asked to, so the
-    terminal can stop reading whenever a test wants it to. With stdout_pipe, the program's
-    standard output is a pipe of its own instead of the terminal.
-    """
-
-    def __init__(self, cwd, stdout_pipe=False):
-        self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", HEIGHT, WIDTH, 0, 0))
-        os.set_blocking(self.master, False)
-        self.modes_before = termios.tcgetattr(self.slave)
-        self.output = bytearray()
-        self.stdout = None
-        self.status = None  # the last state reported
-        self.ended = False
-        self.pidfd = None
-        status_read, status_write = os.pipe()
-        out_read, out_write = os.pipe() if stdout_pipe else (None, None)
-        env = dict(os.environ, TERM="xterm-256color")
-        for name in ("LINES", "COLUMNS"):
-            env.pop(name, None)
-        leader = os.fork()
-        if leader == 0:
-            try:
-                os.close(status_read)
-                if out_read is not None:
-                    os.close(out_read)
-                self._lead(cwd, env, status_write, out_write)
-            finally:
-                os._exit(127)
-        self.leader = leader
-        os.close(status_write)
-        if out_write is not None:
-            os.close(out_write)
-        self.status_pipe = status_read
-        self.out_pipe = out_read
-        self._pending = b""
-        self.pid = None
-        try:
-            self.pid = self._next_report("the program's pid")[1]
-        except BaseException:
-            self.close()
-            raise
-        try:
-            self.pidfd = os.pidfd_open(self.pid)
-        except (AttributeError, OSError):
-            self.pidfd = None
-
-    def _lead(self, cwd, env, status_write, out_write):
-        """In the forked session leader: starts the program, reports on it until it ends."""
-        os.close(self.master)
-        os.setsid()
-        fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
-        child = os.fork()
-        if child == 0:
-            try:
-                os.setpgid(0, 0)
-                signal.signal(signal.SIGTTOU, signal.SIG_IGN)
-                os.tcsetpgrp(self.slave, os.getpid())
-                # Python ignores SIGPIPE and SIGXFSZ, and an ignored signal stays ignored
-                # across exec: everything back to its default.
-                for number in signal.valid_signals():
-                    if number not in (signal.SIGKILL, signal.SIGSTOP):
-                        try:
-                            signal.signal(number, signal.SIG_DFL)
-                        except (OSError, ValueError):
-                            pass
-                signal.pthread_sigmask(signal.SIG_SETMASK, set())
-                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # no core from SIGQUIT and kin
-                os.dup2(self.slave, 0)
-                os.dup2(self.slave if out_write is None else out_write, 1)
-                os.dup2(self.slave, 2)
-                os.chdir(cwd)
-                os.execve(BINARY, [BINARY], env)
-            finally:
-                os._exit(127)
-        os.close(self.slave)
-        if out_write is not None:
-            os.close(out_write)
-        os.write(status_write, _STATUS.pack(0, child))
-        while True:
-            _, status = os.waitpid(child, os.WUNTRACED | os.WCONTINUED)
-            os.write(status_write, _STATUS.pack(1, status))
-            if os.WIFEXITED(status) or os.WIFSIGNALED(status):
-                break
-
-    # Reports from the session leader ----------------------------------------------------------
-
-    def _next_report(self, what, timeout=WAIT_SECONDS, read_output=True):
-        """The next (what, value) from the leader, reading the master meanwhile if asked."""
-        deadline = time.monotonic() + timeout
-        while len(self._pending) < _STATUS.size:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise TerminalTimeout("gave up after %.1f s waiting for %s" % (timeout, what))
-            watched = [self.status_pipe] + ([self.master] if read_output else [])
-            ready, _, _ = select.select(watched, [], [], min(left, 0.1))
-            if self.master in ready:
-                self.read_some()
-            if self.status_pipe in ready:
-                chunk = os.read(self.status_pipe, 64)
-                if not chunk:
-                    raise AssertionError("the session leader ended without a word")
-                self._pending += chunk
-        report = _STATUS.unpack(self._pending[:_STATUS.size])
-        self._pending = self._pending[_STATUS.size:]
-        if report[0] == 1:
-            self.status = report[1]
-            self.ended = os.WIFEXITED(report[1]) or os.WIFSIGNALED(report[1])
-        return report
-
-    def wait_state(self, want, what, timeout=WAIT_SECONDS, read_output=True):
-        """Until the program's state satisfies want(status). Gives the status."""
-        deadline = time.monotonic() + timeout
-        while self.status is None or not want(self.status):
-            if self.ended:
-                raise AssertionError("the program ended (%s) before %s"
-                                     % (status_text(self.status), what))
-            self._next_report(what, max(deadline - time.monotonic(), 0), read_output)
-        return self.status
-
-    def wait_end(self, timeout=WAIT_SECONDS, read_output=True):
-        return self.wait_state(lambda s: os.WIFEXITED(s) or os.WIFSIGNALED(s),
-                               "the program to end", timeout, read_output)
-
-    # The terminal -----------------------------------------------------------------------------
-
-    def read_some(self):
-        """Reads what the master holds now, if anything. False once the terminal has closed."""
-        try:
-            chunk = os.read(self.master, 65536)
-        except (BlockingIOError, InterruptedError):
-            return True
-        except OSError as error:
-            if error.errno == errno.EIO:  # every slave descriptor is closed, the data read
-                return False
-            raise
-        self.output += chunk
-        return bool(chunk)
-
-    def read_until(self, marker, what=None, timeout=WAIT_SECONDS):
-        """Reads the master until marker has come."""
-        deadline = time.monotonic() + timeout
-        while marker not in self.output:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise TerminalTimeout("gave up after %.1f s waiting for %s; the output ends %r"
-                                      % (timeout, what or repr(marker), self.output[-300:]))
-            ready, _, _ = select.select([self.master], [], [], min(left, 0.1))
-            if ready and not self.read_some():
-                raise AssertionError("the terminal closed before %s" % (what or repr(marker)))
-
-    def send(self, data):
-        """Writes data to the master, reading what the program writes meanwhile."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        data = bytes(data)
-        while data:
-            if time.monotonic() > deadline:
-                raise TerminalTimeout("the program took no more keys in %.1f s" % WAIT_SECONDS)
-            readable, writable, _ = select.select([self.master], [self.master], [], 0.1)
-            if readable:
-                self.read_some()
-            if writable:
-                try:
-                    data = data[os.write(self.master, data):]
-                except BlockingIOError:
-                    pass
-
-    def stall(self, keys):
-        """Stops reading the terminal and sends keys, round after round, each when the last is
-        read, until the program's output fills the terminal and it blocks writing."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        rounds = 0
-        seen = 0  # consecutive looks that found it blocked in write
-        while seen < 2:
-            if time.monotonic() > deadline:
-                raise TerminalTimeout("the program never blocked writing in %.1f s (%d rounds)"
-                                      % (WAIT_SECONDS, rounds))
-            if queued_input(self.slave) == 0:
-                try:
-                    os.write(self.master, keys[rounds % len(keys)])
-                    rounds += 1
-                except BlockingIOError:
-                    pass
-            time.sleep(0.01)
-            seen = seen + 1 if blocked_in(self.pid, "write") else 0
-
-    def modes(self):
-        return termios.tcgetattr(self.slave)
-
-    def send_signal(self, number):
-        """To the program, and nothing else: through its pidfd, or by pid while it has not
-        been reported ended."""
-        try:
-            if self.pidfd is not None:
-                signal.pidfd_send_signal(self.pidfd, number)
-            elif not self.ended:
-                os.kill(self.pid, number)
-        except ProcessLookupError:
-            pass  # it has ended already
-
-    def finish(self):
-        """Once the program has ended: everything it wrote, read to the end, and its standard
-        output. Gives (modes, output, stdout). The modes are read first: reading the rest
-        needs the slave closed here."""
-        modes = self.modes()
-        os.close(self.slave)
-        self.slave = None
-        deadline = time.monotonic() + WAIT_SECONDS
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.master], [], [], 0.1)
-            if ready and not self.read_some():
-                break
-        if self.out_pipe is not None:
-            stdout = bytearray()
-            while time.monotonic() < deadline:
-                ready, _, _ = select.select([self.out_pipe], [], [], 0.1)
-                if ready:
-                    chunk = os.read(self.out_pipe, 65536)
-                    if not chunk:
-                        break
-                    stdout += chunk
-            self.stdout = bytes(stdout)
-        return modes, bytes(self.output), self.stdout
-
-    def close(self):
-        """Ends the program if it still runs (reading its terminal, so nothing holds it), and
-        the session leader after it; closes everything."""
-        if self.pid is not None and not self.ended:
-            for number in (signal.SIGCONT, signal.SIGKILL):
-                self.send_signal(number)
-            try:
-                self.wait_end(timeout=WAIT_SECONDS)
-            except (AssertionError, OSError):
-                pass
-        os.waitpid(self.leader, 0)
-        for fd in (self.master, self.slave, self.status_pipe, self.out_pipe, self.pidfd):
-            if fd is not None:
-                os.close(fd)
+def finish(program):
+    """Once the program has ended: the terminal's modes, everything it wrote, read to the end,
+    and its standard output. The modes are read first: reading the rest closes the slave."""
+    modes = program.modes()
+    output, stdout = program.read_to_end()
+    return modes, output, stdout
 
 
 # The tests ------------------------------------------------------------------------------------
@@ -390,8 +147,11 @@ class Reliability(unittest.TestCase):
         with open(self.path(name), "wb") as f:
             f.write(data)
 
-    def pty_program(self, stdout_pipe=False):
-        program = PtyProgram(self.fixture, stdout_pipe)
+    def pty_program(self, stdout_pipe=False, answer_delay=AT_ONCE):
+        """catbrowse on a pty of the test's own, started in the fixture as a shell's
+        foreground job, the slave kept here to read its modes."""
+        program = PtyTerminal([BINARY], self.fixture, answer_delay=answer_delay,
+                              job_control=True, keep_slave=True, stdout_pipe=stdout_pipe)
         self.addCleanup(program.close)
         return program
 
@@ -421,13 +181,16 @@ class Reliability(unittest.TestCase):
                  (signal.SIGHUP, "exit 255"), (signal.SIGTSTP, "stopped by SIGTSTP")]
         for number, wanted in cases:
             with self.subTest(signal=number.name):
-                program = self.pty_program()
+                # One that answers would have the program wait for each answer before its
+                # next screenful; one that answers none is given up on within a second, and
+                # from then on written to until it is full.
+                program = self.pty_program(answer_delay=NEVER)
                 program.read_until(b"Office", "the top menu")
                 program.send(ENTER + ENTER)
                 program.read_until(b"Line 0002", "the viewer")
                 # Back to the menu and into the viewer again, round after round: every round
                 # a screenful.
-                program.stall([ESCAPE, ENTER])
+                stall(program, [ESCAPE, ENTER])
                 sent = time.monotonic()
                 program.send_signal(number)
                 try:
@@ -465,7 +228,7 @@ class Reliability(unittest.TestCase):
                 mark = len(program.output)
                 program.send_signal(number)
                 status = program.wait_end()
-                modes, output, _ = program.finish()
+                modes, output, _ = finish(program)
                 self.assertEqual(status_text(status), "killed by " + signal_name(number))
                 self.assert_modes(modes, program.modes_before, "the terminal's modes")
                 for _, given in TAKEN_AND_GIVEN_BACK:
@@ -505,16 +268,20 @@ class Reliability(unittest.TestCase):
         pick = random.Random(seed)
         outcomes = {}
         for run in range(self.RUNS):
-            program = PtyProgram(self.fixture, stdout_pipe=line is not None)
+            # 0-2 ms, most of them short: the way out itself takes well under one.
+            delay = 0.002 * pick.random() ** 3
+            program = PtyTerminal([BINARY], self.fixture, job_control=True, keep_slave=True,
+                                  stdout_pipe=line is not None)
             try:
                 program.read_until(first_item, "the first paint")
-                # 0-2 ms, most of them short: the way out itself takes well under one.
-                delay = 0.002 * pick.random() ** 3
                 program.send(keys)
                 time.sleep(delay)  # on purpose: the TERM lands anywhere on the way out
                 program.send_signal(signal.SIGTERM)
                 status = program.wait_end()
-                modes, output, stdout = program.finish()
+                modes, output, stdout = finish(program)
+            except AssertionError as error:
+                raise self.failureException("run %d of %d (seed %d, %.2f ms): %s" % (
+                    run + 1, self.RUNS, seed, delay * 1000, error)) from None
             finally:
                 program.close()
             outcome = status_text(status)
@@ -531,6 +298,33 @@ class Reliability(unittest.TestCase):
             outcomes[outcome] = outcomes.get(outcome, 0) + 1
         print("\n  %d runs: %s" % (self.RUNS, ", ".join(
             "%s %d" % item for item in sorted(outcomes.items()))), file=sys.stderr)
+
+    # A terminal that never answers ----------------------------------------------------------------
+
+    NEVER_ANSWERED_BOUND = 1.5  # the owed answer waited for a second, and room for a loaded machine
+
+    def test_f10_on_a_terminal_that_never_answers_ends_within_its_second(self):
+        # The status request of the first paint stays owed: the way out waits for its answer
+        # a second at most, and a TERM meanwhile changes nothing of what it hands back.
+        cases = [(None, ("exit 0",)), (0.1, ("exit 0", "killed by SIGTERM"))]
+        for term_after, outcomes in cases:
+            with self.subTest(term_after=term_after):
+                program = self.pty_program(answer_delay=NEVER)
+                program.read_until(b"Office", "the top menu")
+                program.read_until(b"\x1b[5n", "the first paint's status request")
+                program.send(F10)
+                pressed = time.monotonic()
+                if term_after is not None:
+                    time.sleep(term_after)  # on purpose: into the wait for the answer
+                    program.send_signal(signal.SIGTERM)
+                status = program.wait_end()
+                took = time.monotonic() - pressed
+                modes, output, _ = finish(program)
+                self.assertIn(status_text(status), outcomes)
+                self.assertLess(took, self.NEVER_ANSWERED_BOUND,
+                                "%.2f s from F10 to the end" % took)
+                self.assert_modes(modes, program.modes_before, "the terminal's modes")
+                self.assertEqual(not_given_back(output), [], "left as taken")
 
     # Ctrl-C -----------------------------------------------------------------------------------
 
@@ -552,7 +346,7 @@ class Reliability(unittest.TestCase):
                 self.term.start_shell(cwd=self.fixture)
                 run = self.term.shell_run(self.in_fixture(), stdout="out")
                 pid = run.pid()
-                self.addCleanup(end_if_running, pid)
+                self.addCleanup(ending(pid))
                 self.wait(lambda: runs_binary(pid), "catbrowse to start")
                 if keys:
                     self.expect_menu("Office")
@@ -635,7 +429,7 @@ class Reliability(unittest.TestCase):
                 self.term.tmux("clear-history", "-t", self.term.target)
                 pid = self.wait(lambda: runs_binary(self.term.pane_pid())
                                 and self.term.pane_pid(), "catbrowse to start")
-                self.addCleanup(end_if_running, pid)
+                self.addCleanup(ending(pid))
                 if ahead:
                     self.wait(lambda: in_load(pid, fifo), "the program waiting for the catalogue")
                     tty = os.open(self.term.display("#{pane_tty}"), os.O_RDONLY | os.O_NOCTTY)

@@ -21,7 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fixture import BINARY, WAIT_SECONDS, dos, end_if_running, pc_colour, proc_state  # noqa: E402
+from fixture import BINARY, WAIT_SECONDS, dos, ending, pc_colour, proc_state  # noqa: E402
 from screen_model import Menu, Viewer  # noqa: E402
 from tmux_terminal import TerminalTimeout, TmuxTerminal  # noqa: E402
 
@@ -167,7 +167,7 @@ class SamePictureEverywhere(unittest.TestCase):
             except FileNotFoundError:
                 return ""
         pid = int(term.wait_until(read_pid, what="the program's pid file"))
-        stack.callback(end_if_running, pid)
+        stack.callback(ending(pid))
         # The pid is the shell's until its exec: only then is the environment catbrowse's.
         term.wait_until(lambda: program_name(pid) == os.path.basename(BINARY)[:15],
                         what="the exec of catbrowse")

@@ -81,7 +81,8 @@ class SlowLink(unittest.TestCase):
             session.send(KEY_ENTER)  # the viewer, its update asking again
             self.assertEqual(viewer_faults(session.screen, self.lines, 0), [],
                              "\n" + session.screen.dump())
-            session.take_for(ANSWER_DELAY + 0.2)  # the viewer's answer back: none owed
+            while session.term.answers_owed():  # the viewer's answer back: none owed
+                session.take_for(0.01)
             os.write(session.master, session.down_key())
             taken = session.take_for(F10_AFTER_DOWN)
             self.assertIn(b"\x1b[5n", taken, "the Down's update asked nothing")

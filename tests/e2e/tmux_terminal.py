@@ -27,6 +27,7 @@ import tempfile
 import time
 
 from fixture import HEIGHT, WAIT_SECONDS, WIDTH
+from pty_terminal import TerminalTimeout  # noqa: F401 - one timeout for both harnesses
 
 Cell = collections.namedtuple("Cell", "char fg bg attrs")
 
@@ -43,10 +44,6 @@ _CSI = re.compile(r"\x1b\[([0-9;:]*)([A-Za-z])")
 # a terminal whose terminfo has no bce (tmux-256color), draws a cell erased in a colour as
 # ESC ( 0 _ ESC ( B, and "_" of that set is a blank.
 _LINE_DRAWING = {"_": " "}
-
-
-class TerminalTimeout(AssertionError):
-    """A wait gave up; the message carries the screen as it was."""
 
 
 class _Pen:

@@ -1,4 +1,4 @@
-"""bench/vt_screen.py: the small terminal the benchmark feeds every program's output to.
+"""tests/e2e/vt_screen.py: the small terminal the pty harness feeds every program's output to.
 
 A grid of 80x25 cells, each a character and the pen it was drawn with, that knows cursor moves,
 erases, scroll regions, line insert and delete, REP, SGR (the basic colours, 256 colours and
