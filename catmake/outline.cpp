@@ -1,7 +1,6 @@
 // catmake/outline.cpp: headings into menus, sections into lines.
 #include "catmake/outline.h"
 
-#include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
 #include <algorithm>
@@ -13,35 +12,17 @@
 #include "catcheck/context.h"
 #include "catcheck/report.h"
 #include "catmake/cp437.h"
+#include "catmake/markdown.h"
 
 namespace catmake {
 
 namespace {
 constexpr int ThirdLevelTop = catalogue::ThirdLevelTopItem;
 constexpr int IncludeDepth = 8;  // includes inside included Markdown, this deep at most
-constexpr std::string_view IncludeStart = "{{#include ";
-constexpr std::string_view IncludeEnd = "}}";
 
 // Documents live in cmark's arena: a node is never freed on its own, and BuildOutline hands the
-// whole arena back when it is done (freeing a tree node by node costs as much as its parse).
-// A bare address reads the same as text and as a link, so the autolink extension would only
-// cost time.
+// whole arena back when it is done.
 using Document = cmark_node*;
-
-Document Parse(std::string_view text) {
-    cmark_gfm_core_extensions_ensure_registered();
-    cmark_parser* parser =
-        cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, cmark_get_arena_mem_allocator());
-    for (const char* name : {"table", "strikethrough"}) {
-        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
-            cmark_parser_attach_syntax_extension(parser, extension);
-        }
-    }
-    cmark_parser_feed(parser, text.data(), text.size());
-    Document document = cmark_parser_finish(parser);
-    cmark_parser_free(parser);
-    return document;
-}
 
 // value in hexadecimal digits, at least `least` of them: "2014", "E9".
 std::string Hexadecimal(std::uint32_t value, std::size_t least) {
@@ -220,18 +201,6 @@ void ReportReplacements(Build& build, const SourceFile& file) {
     }
 }
 
-// The path of a line that is an include alone: "{{#include PATH}}", spaces around it.
-std::optional<std::string> IncludePath(std::string_view line) {
-    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
-    line = line.substr(0, line.find_last_not_of(" \t") + 1);
-    if (!line.starts_with(IncludeStart) || !line.ends_with(IncludeEnd)) return std::nullopt;
-    line = line.substr(IncludeStart.size(), line.size() - IncludeStart.size() - IncludeEnd.size());
-    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-    line = line.substr(0, line.find_last_not_of(' ') + 1);
-    if (line.empty()) return std::nullopt;
-    return std::string(line);
-}
-
 // Whether any source line of the block is an include line.
 bool HoldsIncludeLine(cmark_node* block, const SourceFile& file) {
     for (int k = LineOf(block); k <= cmark_node_get_end_line(block); ++k) {
@@ -279,52 +248,24 @@ void RenderInclude(Build& build, const SourceFile& from, int line, const std::st
         SayGuards(build, included.path, notes);
         return;
     }
-    const Document document = Parse(included.text);
+    const Document document = ParseMarkdown(included.text);
     RenderBlocks(build, included, TopBlocks(document), lines, depth + 1);
-}
-
-// The text of source lines first to last, laid out as the Markdown it is: the part of a
-// paragraph before or after an include line. The notes' line is made the file's.
-void RenderLines(const SourceFile& file, int first, int last, Lines& lines, RenderNotes& notes) {
-    std::string text;
-    for (int k = first; k <= last; ++k) {
-        text += file.Line(k);
-        text += '\n';
-    }
-    RenderNotes own;
-    const Document document = Parse(text);
-    for (cmark_node* block : TopBlocks(document)) RenderBlock(block, lines, own);
-    if (own.guarded > 0 && notes.guarded == 0)
-        notes.firstGuardLine = own.firstGuardLine + first - 1;
-    notes.guarded += own.guarded;
-}
-
-// A paragraph with include lines among its lines: the text between them, and the files.
-void RenderIncludingParagraph(Build& build, const SourceFile& file, cmark_node* paragraph,
-                              Lines& lines, RenderNotes& notes, int depth) {
-    int textFrom = LineOf(paragraph);
-    const int last = cmark_node_get_end_line(paragraph);
-    for (int k = textFrom; k <= last; ++k) {
-        const std::optional<std::string> path = IncludePath(file.Line(k));
-        if (!path) continue;
-        if (k > textFrom) RenderLines(file, textFrom, k - 1, lines, notes);
-        RenderInclude(build, file, k, *path, lines, depth);
-        textFrom = k + 1;
-    }
-    if (textFrom <= last) RenderLines(file, textFrom, last, lines, notes);
 }
 
 void RenderBlocks(Build& build, const SourceFile& file, const std::vector<cmark_node*>& blocks,
                   Lines& lines, int depth) {
     RenderNotes notes;
     for (cmark_node* block : blocks) {
+        if (IsIncludeLine(block)) {
+            int line = LineOf(block);
+            for (const std::string& path : IncludeLinePaths(block)) {
+                RenderInclude(build, file, line++, path, lines, depth);
+            }
+            continue;
+        }
         const bool paragraph = cmark_node_get_type(block) == CMARK_NODE_PARAGRAPH;
         const bool code = cmark_node_get_type(block) == CMARK_NODE_CODE_BLOCK ||
                           cmark_node_get_type(block) == CMARK_NODE_HTML_BLOCK;
-        if (paragraph && HoldsIncludeLine(block, file)) {
-            RenderIncludingParagraph(build, file, block, lines, notes, depth);
-            continue;
-        }
         if (!paragraph && !code && HoldsIncludeLine(block, file)) {
             AddFinding(build.messages, file.path, LineOf(block), ColumnOf(block), Severity::Warning,
                        "an include line inside a list, a quote or a table is shown as "
@@ -451,7 +392,7 @@ Entry MakeTop(Build& build, const Top& top, bool thirdLevel) {
 void BuildOutline(const SourceFile& source, Outline& outline, Messages& messages) {
     Build build{source, messages, {}, {}, false, false};
     ReportReplacements(build, source);
-    const Document document = Parse(source.text);
+    const Document document = ParseMarkdown(source.text);
     Shape(build, document);
     CheckShape(build);
     bool said = false;
@@ -460,7 +401,7 @@ void BuildOutline(const SourceFile& source, Outline& outline, Messages& messages
             MakeTop(build, build.tops[t], t + 1 == static_cast<std::size_t>(ThirdLevelTop)));
         CheckCapacity(build, outline.top, t, build.tops[t].heading, said);
     }
-    cmark_arena_reset();  // every document parsed for this outline, at once
+    ReleaseDocuments();  // every document parsed for this outline, at once
 }
 
 }  // namespace catmake
