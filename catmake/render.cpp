@@ -13,6 +13,7 @@
 #include <string>
 
 #include "authoring/text.h"
+#include "catalogue/topic.h"
 #include "catmake/cp437.h"
 #include "catmake/layout.h"
 #include "catmake/table.h"
@@ -303,6 +304,27 @@ void RenderPlainText(std::string_view utf8, Lines& lines, RenderNotes& notes, in
     Lines laid;
     LayOutText(utf8, PlainLineEnds, Width, laid);
     AppendBlock(laid, lines, notes, sourceLine);
+}
+
+std::vector<Lines> SplitSection(Lines lines) {
+    constexpr auto Capacity = static_cast<std::size_t>(catalogue::TopicLineCapacity);
+    std::vector<Lines> parts;
+    std::size_t from = 0;
+    while (lines.size() - from > Capacity) {
+        std::size_t cut = from + Capacity;
+        for (std::size_t at = cut; at > from + Capacity * 4 / 5; --at) {
+            if (lines[at].empty()) {
+                cut = at;
+                break;
+            }
+        }
+        parts.emplace_back(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                           lines.begin() + static_cast<std::ptrdiff_t>(cut));
+        from = cut;
+        while (from < lines.size() && lines[from].empty()) ++from;
+    }
+    parts.emplace_back(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
+    return parts;
 }
 
 std::string InlineText(cmark_node* heading) {

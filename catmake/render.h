@@ -34,6 +34,11 @@ void RenderBlock(cmark_node* block, Lines& lines, RenderNotes& notes);
 // the lines before with a blank line between, as a block does.
 void RenderPlainText(std::string_view utf8, Lines& lines, RenderNotes& notes, int sourceLine);
 
+// A section longer than the viewer takes (catalogue::TopicLineCapacity lines), in parts of at
+// most that many, each ending at a blank line where one stands in its last fifth; the blank
+// lines at a cut are dropped. A section that fits is one part.
+std::vector<Lines> SplitSection(Lines lines);
+
 // The text of a heading's inlines as one line of plain UTF-8: emphasis dropped, code spans and
 // links as their text, images as their alternative text, line breaks as spaces.
 std::string InlineText(cmark_node* heading);
