@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "authoring/text.h"
 #include "catalogue/topic.h"
@@ -120,18 +121,30 @@ std::size_t LineEndLength(std::string_view text, std::size_t at) {
 }
 
 // Text shown as written: its lines end at LF, CR LF, CR or another of ends, and one longer
-// than width goes on to the next lines. Blank lines at its ends are dropped.
-void LayOutText(std::string_view utf8, std::string_view ends, std::size_t width, Lines& out) {
+// than width goes on to the next lines. Blank lines at its ends are dropped. With lineOf,
+// the text's own line of each line laid out goes there too, counted from 1: a form feed
+// ends a line laid out, but not a line of the file, as an editor counts them.
+void LayOutText(std::string_view utf8, std::string_view ends, std::size_t width, Lines& out,
+                std::vector<int>* lineOf = nullptr) {
     const std::size_t begin = out.size();
+    int line = 1;
     while (!utf8.empty()) {
         const std::size_t end = utf8.find_first_of(ends);
         WrapWritten(ExpandTabs(utf8.substr(0, end)), width, out);
+        if (lineOf != nullptr) lineOf->resize(out.size() - begin, line);
         if (end == std::string::npos) break;
-        utf8.remove_prefix(end + LineEndLength(utf8, end));
+        const std::size_t length = LineEndLength(utf8, end);
+        if (utf8.substr(end, length).find_first_of("\r\n") != std::string::npos) ++line;
+        utf8.remove_prefix(end + length);
     }
     while (out.size() > begin && out.back().empty()) out.pop_back();
     std::size_t first = begin;
     while (first < out.size() && out[first].empty()) ++first;
+    if (lineOf != nullptr) {
+        lineOf->resize(out.size() - begin);
+        lineOf->erase(lineOf->begin(),
+                      lineOf->begin() + static_cast<std::ptrdiff_t>(first - begin));
+    }
     out.erase(out.begin() + static_cast<std::ptrdiff_t>(begin),
               out.begin() + static_cast<std::ptrdiff_t>(first));
 }
@@ -286,10 +299,15 @@ void AppendGuarded(std::string line, Lines& lines, RenderNotes& notes, int sourc
     lines.push_back(std::move(line));
 }
 
-void AppendBlock(Lines& laid, Lines& lines, RenderNotes& notes, int sourceLine) {
+// The laid lines of a block after lines; each from sourceLine, or from its own line.
+void AppendBlock(Lines& laid, Lines& lines, RenderNotes& notes, int sourceLine,
+                 const std::vector<int>* lineOf = nullptr) {
     if (laid.empty()) return;
     if (!lines.empty() && !authoring::IsBlank(lines.back())) lines.emplace_back();
-    for (std::string& line : laid) AppendGuarded(std::move(line), lines, notes, sourceLine);
+    for (std::size_t k = 0; k < laid.size(); ++k) {
+        const int line = lineOf != nullptr ? sourceLine - 1 + (*lineOf)[k] : sourceLine;
+        AppendGuarded(std::move(laid[k]), lines, notes, line);
+    }
 }
 
 }  // namespace
@@ -302,8 +320,9 @@ void RenderBlock(cmark_node* block, Lines& lines, RenderNotes& notes) {
 
 void RenderPlainText(std::string_view utf8, Lines& lines, RenderNotes& notes, int sourceLine) {
     Lines laid;
-    LayOutText(utf8, PlainLineEnds, Width, laid);
-    AppendBlock(laid, lines, notes, sourceLine);
+    std::vector<int> lineOf;
+    LayOutText(utf8, PlainLineEnds, Width, laid, &lineOf);
+    AppendBlock(laid, lines, notes, sourceLine, &lineOf);
 }
 
 std::vector<Lines> SplitSection(Lines lines) {

@@ -31,7 +31,8 @@ void RenderBlock(cmark_node* block, Lines& lines, RenderNotes& notes);
 // Text shown as written, in UTF-8: lines ended by LF, CR LF, CR or a form feed (a page
 // break), tabs expanded to TabStop columns, a line longer than TextWidth wrapped onto the next
 // lines; blank lines at its ends, and spaces at the ends of lines, dropped. Its lines follow
-// the lines before with a blank line between, as a block does.
+// the lines before with a blank line between, as a block does. The text begins at sourceLine
+// of its file: the notes give the file's line of the first line guarded.
 void RenderPlainText(std::string_view utf8, Lines& lines, RenderNotes& notes, int sourceLine);
 
 // A section longer than the viewer takes (catalogue::TopicLineCapacity lines), in parts of at
