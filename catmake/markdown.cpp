@@ -40,10 +40,14 @@ bool IsTopLevelLine(cmark_node* parent) {
 }
 
 // The path of an include alone on the line the parser is at, from where the parser is in it.
+// Most lines are told by their first character, before anything is searched.
 std::optional<std::string> PathAt(cmark_parser* parser, const unsigned char* input, int length) {
+    const int first = cmark_parser_get_first_nonspace(parser);
+    if (first >= length || input[first] != IncludeStart.front()) return std::nullopt;
     std::string_view line(reinterpret_cast<const char*>(input), static_cast<std::size_t>(length));
     line.remove_prefix(static_cast<std::size_t>(cmark_parser_get_offset(parser)));
-    return IncludePath(line.substr(0, line.find_first_of("\r\n")));
+    while (line.ends_with('\n') || line.ends_with('\r')) line.remove_suffix(1);
+    return IncludePath(line);
 }
 
 // The path goes into the block, one a line, and the rest of the line is taken: no other
