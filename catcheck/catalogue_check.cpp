@@ -231,7 +231,7 @@ std::string MissingFilesClause(Context& context, const std::vector<std::string>&
     const bool same = std::all_of(failures.begin(), failures.end(),
                                   [&](int failure) { return failure == failures.front(); });
     if (missing.size() == 1) {
-        clause += " " + FailurePhrase(failures.front());
+        clause += " " + FailurePhrase(failures.front(), ProgramName);
     } else if (same && failures.front() == ENOENT) {
         clause += " do not exist";
     } else {
@@ -284,8 +284,8 @@ void ReportNoWriter(Context& context, const SlotLeaf& leaf) {
                                 " before it, so catbrowse opens \".txt\"";
     if (const int failure = TopicFile(context, TopicFileName("")).openFailure; failure != 0) {
         AddFinding(context.report, CatalogueFile, leaf.line, Severity::Error,
-                   message + ", which " + FailurePhrase(failure) + ": choosing this item " +
-                       StopPhrase(failure) + leaf.advice);
+                   message + ", which " + FailurePhrase(failure, ProgramName) +
+                       ": choosing this item " + StopPhrase(failure) + leaf.advice);
         return;
     }
     AddFinding(context.report, CatalogueFile, leaf.line, Severity::Warning, message + leaf.advice);

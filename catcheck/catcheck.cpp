@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "authoring/command_line.h"
 #include "catalogue/menu_list.h"
 #include "catcheck/catalogue_check.h"
 #include "catcheck/catalogue_read.h"
@@ -44,6 +45,7 @@ constexpr std::string_view Help =
     "\n"
     "Exit status: 0 when nothing but notes was found, 1 when there were errors or\n"
     "warnings, 2 when the check could not run.\n";
+constexpr authoring::Program CommandLine{ProgramName, CATCHECK_VERSION, Usage, Help, {}};
 
 // catbrowse opens every file by a name relative to the current directory, so the check runs
 // inside DIR; the caller's directory comes back afterwards.
@@ -133,29 +135,15 @@ namespace {
 // a usage error), the exit code.
 std::optional<int> ParseArguments(int argc, char** argv, std::ostream& out, std::ostream& err,
                                   std::string& directory) {
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            operands.emplace_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            out << Help;
-            return 0;
-        } else if (argument == "--version" || argument == "-V") {
-            out << "catcheck " << CATCHECK_VERSION << '\n';
-            return 0;
-        } else {
-            err << "catcheck: unknown option '" << argument << "'\n"
-                << Usage << "Try 'catcheck --help' for more information.\n";
-            return 2;
-        }
+    authoring::Arguments arguments;
+    if (const std::optional<int> code =
+            authoring::ReadCommandLine(CommandLine, argc, argv, out, err, arguments)) {
+        return code;
     }
+    const std::vector<std::string>& operands = arguments.operands;
     if (operands.size() > 1) {
-        err << "catcheck: one directory at most, not " << operands.size() << "\n" << Usage;
-        return 2;
+        return authoring::UsageError(
+            CommandLine, err, "one directory at most, not " + std::to_string(operands.size()));
     }
     directory = operands.empty() ? "." : operands.front();
     return std::nullopt;
@@ -185,20 +173,21 @@ int RunCatcheck(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     const DirectoryVisit visit(directory);
     if (visit.failure != 0) {
-        err << "catcheck: cannot enter " << directory << ": " << std::strerror(visit.failure)
-            << '\n';
+        err << "catcheck: cannot enter " << Printable(directory) << ": "
+            << std::strerror(visit.failure) << '\n';
         return 2;
     }
     Context context;
     NameFile(context.report, CatalogueFile);
     if (const int failure = OpenFailure(std::string(CatalogueFile)); failure != 0) {
-        err << "catcheck: " << CataloguePath(directory) << ' ' << FailurePhrase(failure) << '\n';
+        err << "catcheck: " << Printable(CataloguePath(directory)) << ' '
+            << FailurePhrase(failure, ProgramName) << '\n';
         return 2;
     }
     const bool listed = CheckAll(context);
-    PrintReport(context.report, "catcheck", out);
+    PrintReport(context.report, ProgramName, out);
     if (!listed) {
-        err << "catcheck: cannot list the files of " << directory
+        err << "catcheck: cannot list the files of " << Printable(directory)
             << ", so topic files that no item opens were not looked for\n";
         return 2;
     }

@@ -1,13 +1,10 @@
 // catcheck/file_scan.cpp: the bytes under the lines.
 #include "catcheck/file_scan.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "authoring/utf8.h"
 #include "catalogue/menu_list.h"
@@ -207,39 +204,7 @@ std::ptrdiff_t ReadBlock(int fd, char* block, std::size_t size) {
     return count;
 }
 
-// Opens without waiting; gives the descriptor of a regular file, or -1 and the failure.
-int OpenRegular(const std::string& name, int& failure, std::uint64_t& size) {
-    failure = 0;
-    if (name.find('\0') != std::string::npos) {
-        failure = ENOENT;  // no file has such a name
-        return -1;
-    }
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        failure = errno == ENOENT ? platform::MissingFileError(name.c_str()) : errno;
-        return -1;
-    }
-    failure = platform::OpenedFileError(fd);
-    struct stat info;
-    if (failure == 0 && fstat(fd, &info) == 0) {
-        if (!S_ISREG(info.st_mode)) failure = NotRegularFile;
-        size = static_cast<std::uint64_t>(info.st_size);
-    }
-    if (failure != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 }  // namespace
-
-int OpenFailure(const std::string& name) {
-    int failure = 0;
-    std::uint64_t size = 0;
-    const int fd = OpenRegular(name, failure, size);
-    if (fd >= 0) close(fd);
-    return failure;
-}
 
 int StopNumberFor(int systemError) { return platform::DosErrorNumber(systemError); }
 
@@ -250,34 +215,14 @@ std::string StopPhrase(int systemError) {
     return "ends catbrowse with error " + std::to_string(StopNumberFor(systemError));
 }
 
-std::string FailurePhrase(int systemError) {
-    switch (systemError) {
-        case NotRegularFile:
-            return "is no regular file but a pipe, a device or a socket, which catcheck does "
-                   "not read";
-        case ENOENT:
-            return "does not exist";
-        case ENOTDIR:
-            return "is in a directory that does not exist";
-        case EISDIR:
-            return "is a directory";
-        case EACCES:
-        case EPERM:
-            return "cannot be read (permission denied)";
-        default:
-            return std::string("cannot be read (") + std::strerror(systemError) + ")";
-    }
-}
-
 int BeginScan(const std::string& name) {
     platform::CloseText(scanFile);
     scan = ByteScan{};
     blockBase = blockBytes = 0;
     scannedUpTo = 0;
     int failure = 0;
-    const int fd = OpenRegular(name, failure, scan.facts.size);
+    const int fd = authoring::OpenRegularFile(name, failure, scan.facts.size);
     if (fd < 0) return failure;
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     platform::ReadTextFrom(scanFile, fd, ReadBlock);
     return 0;
 }
@@ -378,7 +323,7 @@ void CheckEncoding(const ByteFacts& facts, std::string_view file, Report& report
 bool CheckBytes(const ByteFacts& facts, std::string_view file, FileRole role, Report& report) {
     if (facts.readFailure != 0) {
         AddFinding(report, file, 1, Severity::Error,
-                   "the file " + FailurePhrase(facts.readFailure) +
+                   "the file " + FailurePhrase(facts.readFailure, ProgramName) +
                        " to its end: catbrowse stops with error " +
                        std::to_string(StopNumberFor(facts.readFailure)) + " where it fails");
     }

@@ -12,23 +12,21 @@
 #include <string>
 #include <string_view>
 
+#include "authoring/file_open.h"
 #include "catcheck/report.h"
 #include "platform/text_file.h"
 
 namespace catcheck {
 
-// A file that is no regular file: a pipe, a device or a socket. catbrowse reads it as it
+// A file that is no regular file, a pipe, a device or a socket: catbrowse reads it as it
 // comes, and may wait on it for ever; catcheck never reads it.
-constexpr int NotRegularFile = -1;
-
-// 0 when name opens as a regular file, or the system error number (errno) of the failure:
-// ENOENT, or ENOTDIR when the directory part is missing too, EISDIR for a directory; or
-// NotRegularFile. Opening never waits: a pipe without a writer is opened without blocking.
-int OpenFailure(const std::string& name);
+using authoring::NotRegularFile;
+// 0 when the name opens as a regular file, or the system error number of the failure, or
+// NotRegularFile. Opening never waits.
+using authoring::FailurePhrase;  // "does not exist", "is a directory", ...
+using authoring::OpenFailure;
 // What catbrowse's error stop would give for that failure: 2 for a missing file, and so on.
 int StopNumberFor(int systemError);
-// "does not exist", "is a directory", ...
-std::string FailurePhrase(int systemError);
 // What choosing an item that opens such a file does to catbrowse: "ends catbrowse with error
 // 2", or for a file that is no regular file, that it may hold catbrowse.
 std::string StopPhrase(int systemError);

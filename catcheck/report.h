@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "authoring/report.h"
 #include "authoring/text.h"
 
 namespace catcheck {
+
+constexpr std::string_view ProgramName = "catcheck";  // begins its lines, and names it in phrases
 
 using authoring::AddFinding;
 using authoring::Count;

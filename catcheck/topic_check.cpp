@@ -207,8 +207,8 @@ void CheckLeafTopic(Context& context, int leafLine, int n, const std::string& sl
                            "\".txt\", which "
                          : "topic file " + Quoted(file) + " ";
     AddFinding(context.report, CatalogueFile, leafLine, Severity::Error,
-               opening + FailurePhrase(failure) + ": choosing this item " + StopPhrase(failure) +
-                   NearMissHint(context, file));
+               opening + FailurePhrase(failure, ProgramName) + ": choosing this item " +
+                   StopPhrase(failure) + NearMissHint(context, file));
 }
 
 void ReadTopic(Context& context, const std::string& file, TopicRead& read) {

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "catcheck/report.h"
+#include "authoring/command_line.h"
+#include "authoring/report.h"
 #include "catmake/outline.h"
 #include "catmake/output.h"
 #include "catmake/source.h"
@@ -35,53 +36,31 @@ constexpr std::string_view Help =
     "Exit status: 0 when the catalogue was written with nothing to warn of, 1 when it was\n"
     "written with warnings, 2 when nothing was written.\n";
 
+constexpr authoring::Option Options[] = {{'o', "output", "a directory"}};
+constexpr authoring::Program CommandLine{"catmake", CATMAKE_VERSION, Usage, Help, Options};
+
 struct Arguments {
     std::string directory = ".";
     std::string source;
 };
 
-std::optional<int> UsageError(std::ostream& err, const std::string& what) {
-    err << "catmake: " << catcheck::Printable(what) << '\n'
-        << Usage << "Try 'catmake --help' for more information.\n";
-    return 2;
-}
-
 // The arguments; or, when the run ends here (help, version, a usage error), the exit code.
 std::optional<int> ParseArguments(int argc, char** argv, std::ostream& out, std::ostream& err,
                                   Arguments& arguments) {
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            operands.emplace_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            out << Help;
-            return 0;
-        } else if (argument == "--version" || argument == "-V") {
-            out << "catmake " << CATMAKE_VERSION << '\n';
-            return 0;
-        } else if ((argument == "-o" || argument == "--output") && i + 1 < argc) {
-            arguments.directory = argv[++i];
-        } else if (argument.starts_with("--output=")) {
-            arguments.directory = argument.substr(9);
-        } else if (argument.starts_with("-o") && argument.size() > 2) {
-            arguments.directory = argument.substr(2);
-        } else if (argument == "-o" || argument == "--output") {
-            return UsageError(err, std::string(argument) + " wants a directory");
-        } else {
-            return UsageError(err, "unknown option '" + std::string(argument) + "'");
-        }
+    authoring::Arguments given;
+    if (const std::optional<int> code =
+            authoring::ReadCommandLine(CommandLine, argc, argv, out, err, given)) {
+        return code;
     }
-    if (operands.size() != 1) {
-        return UsageError(err, operands.empty()
-                                   ? "no source given"
-                                   : "one source at most, not " + std::to_string(operands.size()));
+    if (given.operands.size() != 1) {
+        return authoring::UsageError(
+            CommandLine, err,
+            given.operands.empty()
+                ? "no source given"
+                : "one source at most, not " + std::to_string(given.operands.size()));
     }
-    if (arguments.directory.empty()) return UsageError(err, "-o wants a directory");
-    arguments.source = operands.front();
+    if (given.values[0]) arguments.directory = *given.values[0];
+    arguments.source = given.operands.front();
     return std::nullopt;
 }
 }  // namespace
@@ -94,7 +73,7 @@ int RunCatmake(int argc, char** argv, std::ostream& out, std::ostream& err) {
     SourceFile source;
     std::string failure;
     if (!ReadSource(arguments.source, source, failure)) {
-        err << "catmake: " << catcheck::Printable(arguments.source) << ' ' << failure << '\n';
+        err << "catmake: " << authoring::Printable(arguments.source) << ' ' << failure << '\n';
         return 2;
     }
     Messages messages;
@@ -102,10 +81,9 @@ int RunCatmake(int argc, char** argv, std::ostream& out, std::ostream& err) {
     BuildOutline(source, outline, messages);
     const bool written = Count(messages, Severity::Error) == 0 &&
                          WriteFiles(arguments.directory, CatalogueFiles(outline), failure);
-    catcheck::PrintFindings(messages, "catmake", err);
-    err << "catmake: " << catcheck::CountsPhrase(messages) << '\n';
+    authoring::PrintReport(messages, CommandLine.name, err);
     if (!written && !failure.empty()) {
-        err << "catmake: nothing written: " << catcheck::Printable(failure) << '\n';
+        err << "catmake: nothing written: " << authoring::Printable(failure) << '\n';
     }
     if (!written) return 2;
     return Count(messages, Severity::Warning) > 0 ? 1 : 0;

@@ -12,56 +12,15 @@
 #include <unordered_map>
 #include <utility>
 
+#include "authoring/utf8.h"
 #include "platform/glyphs.h"
 
 namespace catmake {
 
 namespace {
 
-// One character of UTF-8, or one byte of it that is not.
-struct Decoded {
-    char32_t character = 0;  // for a malformed byte, that byte
-    std::size_t length = 1;
-    bool malformed = false;
-};
-
-// What a lead byte asks of the bytes after it. The second byte's range is where overlong
-// forms, surrogates and code points past U+10FFFF show (RFC 3629); a length of 0 is a byte
-// that leads nothing.
-struct LeadRule {
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-};
-
-constexpr LeadRule RuleFor(unsigned char lead) {
-    if (lead < 0xC2) return {};  // a continuation byte, or C0/C1, which only make overlongs
-    if (lead < 0xE0) return {2, 0x80, 0xBF};
-    if (lead == 0xE0) return {3, 0xA0, 0xBF};
-    if (lead == 0xED) return {3, 0x80, 0x9F};  // ED A0-BF would be a surrogate
-    if (lead < 0xF0) return {3, 0x80, 0xBF};
-    if (lead == 0xF0) return {4, 0x90, 0xBF};
-    if (lead < 0xF4) return {4, 0x80, 0xBF};
-    if (lead == 0xF4) return {4, 0x80, 0x8F};  // F4 90 and above is past U+10FFFF
-    return {};
-}
-
-constexpr Decoded DecodeAt(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) return {lead, 1, false};
-    const Decoded malformed{lead, 1, true};
-    const LeadRule rule = RuleFor(lead);
-    if (rule.length == 0 || rule.length > text.size() - at) return malformed;
-    char32_t value = lead & (0x7F >> rule.length);
-    for (std::size_t k = 1; k < rule.length; ++k) {
-        const auto next = static_cast<unsigned char>(text[at + k]);
-        if (next < (k == 1 ? rule.low : 0x80) || next > (k == 1 ? rule.high : 0xBF)) {
-            return malformed;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
-    return {value, rule.length, false};
-}
+using authoring::Decoded;
+using authoring::DecodeUtf8At;
 
 // The reverse of GlyphTable for 80h-FFh, sorted by character. 20h-7Eh show as themselves and
 // need no table; 00h-1Fh and 7Fh are never written.
@@ -75,7 +34,7 @@ constexpr std::array<GlyphByte, HighByteCount> SortedHighGlyphs() {
     std::array<GlyphByte, HighByteCount> table{};
     for (std::size_t k = 0; k < HighByteCount; ++k) {
         const auto byte = static_cast<unsigned char>(0x80 + k);
-        table[k] = {DecodeAt(platform::GlyphTable[byte], 0).character, byte};
+        table[k] = {DecodeUtf8At(platform::GlyphTable[byte], 0).character, byte};
     }
     std::sort(table.begin(), table.end(),
               [](GlyphByte a, GlyphByte b) { return a.character < b.character; });
@@ -89,7 +48,7 @@ constexpr bool GlyphTableIsReversible() {
     for (std::size_t byte = 0x20; byte <= 0xFF; ++byte) {
         if (byte == 0x7F) continue;
         const std::string_view glyph = platform::GlyphTable[byte];
-        const Decoded decoded = DecodeAt(glyph, 0);
+        const Decoded decoded = DecodeUtf8At(glyph, 0);
         if (decoded.malformed || decoded.length != glyph.size()) return false;
         if ((byte < 0x80) != (decoded.character == byte)) return false;
     }
@@ -332,7 +291,7 @@ std::string ToCp437(std::string_view utf8) {
             at += plain;
             continue;
         }
-        const Decoded decoded = DecodeAt(utf8, at);
+        const Decoded decoded = DecodeUtf8At(utf8, at);
         if (decoded.malformed || !AppendNearest(written, decoded.character, 0)) written += '?';
         at += decoded.length;
     }
@@ -352,7 +311,7 @@ std::vector<Replacement> FindReplacements(std::string_view utf8) {
             ++line;
             column = 1;
         } else {
-            const Decoded decoded = DecodeAt(utf8, at);
+            const Decoded decoded = DecodeUtf8At(utf8, at);
             // Tabs and form feeds are the layout's: stops, and a page break as a line end.
             const bool layout =
                 !decoded.malformed && (decoded.character == '\t' || decoded.character == '\f');

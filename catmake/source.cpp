@@ -1,41 +1,34 @@
 // catmake/source.cpp: reading, plain or compressed.
 #include "catmake/source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdint>
 
-#include "catcheck/file_scan.h"
+#include "authoring/file_open.h"
 
 namespace catmake {
 
 namespace {
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view ProgramName = "catmake";  // names it in the failure phrases
 
 bool ReadPlain(const std::string& path, std::string& bytes, std::string& failure) {
-    // Opened without waiting: a pipe with no writer would hold the open for ever.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0) {
-        failure = catcheck::FailurePhrase(errno);
-        if (fd >= 0) close(fd);
+    int openFailure = 0;
+    std::uint64_t size = 0;  // read to its end however long: a file may grow
+    const int fd = authoring::OpenRegularFile(path, openFailure, size);
+    if (fd < 0) {
+        failure = authoring::FailurePhrase(openFailure, ProgramName);
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
-        close(fd);
-        failure = S_ISDIR(info.st_mode) ? "is a directory" : "is no regular file";
-        return false;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     char block[64 * 1024];
     for (;;) {
         const ssize_t count = read(fd, block, sizeof block);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) {
-            if (count < 0) failure = catcheck::FailurePhrase(errno);
+            if (count < 0) failure = authoring::FailurePhrase(errno, ProgramName);
             close(fd);
             return count == 0;
         }

@@ -499,7 +499,8 @@ TEST_F(Catmake, TakesAnIncludeLineAloneOnItsLine) {
     ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
     WriteFile("p.md", "# T\n## A\n{{#include pipe.txt}}\n");
     EXPECT_EQ(LinesOf(Make({"-o", "p", "p.md"}).err).front(),
-              "p.md:3:1: error: the included file \"pipe.txt\" is no regular file");
+              "p.md:3:1: error: the included file \"pipe.txt\" is no regular file but a pipe, a "
+              "device or a socket, which catmake does not read");
     EXPECT_EQ(Slurp("t01.txt"),
               DosLines({"=1=", "Some text.", "", "included", "", "more text", "=2=", "\xF9 item",
                         "", "  {{#include x.txt}}", "=3=", "found", "="}));
