@@ -19,12 +19,12 @@ constexpr std::string_view IncludeEnd = "}}";
 cmark_syntax_extension* includeLines = nullptr;
 cmark_node_type includeLineType = CMARK_NODE_NONE;
 
-// Whether a line that parent, the innermost block it continues, holds would be a line of a
-// paragraph at the top level: parent is the document, such a paragraph, or a list at the top
-// level whose item the line does not continue. Even then the line is not one when it
-// continues a paragraph within a list or a quote lazily, without their marks: the open
-// paragraph at the end of the document's last blocks is not parent. A paragraph has its end
-// column once it is closed, and a line of text is never empty.
+// Whether the line the parser is at would be a line of a paragraph at the top level. parent
+// is the innermost block the line continues: the document, a paragraph at the top level, or
+// a list at the top level whose last item the line does not continue. Even then the line may
+// be a lazy continuation of a paragraph inside a list or a quote, the last of the document's
+// last blocks, while that paragraph is open. cmark gives a block its end column when it closes
+// it, and a paragraph's last line is never empty: an open paragraph's end column is still 0.
 bool IsTopLevelLine(cmark_node* parent) {
     const cmark_node_type type = cmark_node_get_type(parent);
     if (type != CMARK_NODE_DOCUMENT) {
