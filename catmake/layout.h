@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "catmake/render.h"
+#include "catmake/lines.h"
 
 struct cmark_node;
 

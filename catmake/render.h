@@ -6,16 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "catmake/lines.h"
+
 struct cmark_node;
 
 namespace catmake {
-
-constexpr int TextWidth = 70;  // the columns the viewer shows of a line
-constexpr int TabStop = 8;
-
-// Lines of code page 437 text: each at most TextWidth bytes, none beginning with "=", none
-// holding a control byte (00h-1Fh, 7Fh).
-using Lines = std::vector<std::string>;
 
 // What a rendering did that the author may want to know of.
 struct RenderNotes {

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "catmake/render.h"
+#include "catmake/lines.h"
 
 struct cmark_node;
 
