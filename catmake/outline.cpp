@@ -1,76 +1,21 @@
-// catmake/outline.cpp: headings into menus, sections into lines.
+// catmake/outline.cpp: headings into menus, a leaf's section into items.
 #include "catmake/outline.h"
 
-#include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
 #include <algorithm>
-#include <optional>
-#include <set>
 
+#include "authoring/text.h"
 #include "catalogue/menu_list.h"
 #include "catalogue/topic.h"
-#include "catcheck/context.h"
-#include "catcheck/report.h"
 #include "catmake/cp437.h"
+#include "catmake/includes.h"
+#include "catmake/markdown.h"
 
 namespace catmake {
 
 namespace {
 constexpr int ThirdLevelTop = catalogue::ThirdLevelTopItem;
-constexpr int IncludeDepth = 8;  // includes inside included Markdown, this deep at most
-constexpr std::string_view IncludeStart = "{{#include ";
-constexpr std::string_view IncludeEnd = "}}";
-
-// Documents live in cmark's arena: a node is never freed on its own, and BuildOutline hands the
-// whole arena back when it is done (freeing a tree node by node costs as much as its parse).
-// A bare address reads the same as text and as a link, so the autolink extension would only
-// cost time.
-using Document = cmark_node*;
-
-Document Parse(std::string_view text) {
-    cmark_gfm_core_extensions_ensure_registered();
-    cmark_parser* parser =
-        cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, cmark_get_arena_mem_allocator());
-    for (const char* name : {"table", "strikethrough"}) {
-        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
-            cmark_parser_attach_syntax_extension(parser, extension);
-        }
-    }
-    cmark_parser_feed(parser, text.data(), text.size());
-    Document document = cmark_parser_finish(parser);
-    cmark_parser_free(parser);
-    return document;
-}
-
-// value in hexadecimal digits, at least `least` of them: "2014", "E9".
-std::string Hexadecimal(std::uint32_t value, std::size_t least) {
-    constexpr std::string_view Digits = "0123456789ABCDEF";
-    std::string digits;
-    for (; value != 0 || digits.size() < least; value >>= 4) {
-        digits.insert(digits.begin(), Digits[value & 0xF]);
-    }
-    return digits;
-}
-
-// The character as UTF-8, to name it in a message.
-std::string EncodeUtf8(char32_t c) {
-    std::string bytes;
-    const auto value = static_cast<std::uint32_t>(c);
-    if (value < 0x80) return std::string(1, static_cast<char>(value));
-    if (value < 0x800) {
-        bytes += static_cast<char>(0xC0 | (value >> 6));
-    } else if (value < 0x10000) {
-        bytes += static_cast<char>(0xE0 | (value >> 12));
-        bytes += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xF0 | (value >> 18));
-        bytes += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
-        bytes += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    }
-    bytes += static_cast<char>(0x80 | (value & 0x3F));
-    return bytes;
-}
 
 int LineOf(cmark_node* node) { return cmark_node_get_start_line(node); }
 int ColumnOf(cmark_node* node) { return std::max(1, cmark_node_get_start_column(node)); }
@@ -97,7 +42,7 @@ struct Top {
 struct Build {
     const SourceFile& source;
     Messages& messages;
-    std::set<std::string> scanned;  // files whose characters were looked at
+    Reading reading;  // the source, and the files it includes
     std::vector<Top> tops;
     bool saidUnshown = false;  // text that no screen shows, said once a place
     bool saidMenuText = false;
@@ -192,172 +137,6 @@ void CheckShape(Build& build) {
     }
 }
 
-// The characters of a file that code page 437 lacks, once each, with what is written.
-void ReportReplacements(Build& build, const SourceFile& file) {
-    if (!build.scanned.insert(file.path).second) return;
-    for (const Replacement& replacement : FindReplacements(file.text)) {
-        std::string text;
-        if (replacement.malformed) {
-            const auto byte = static_cast<std::uint32_t>(replacement.character) & 0xFF;
-            text = "byte " + Hexadecimal(byte, 2) +
-                   "h is no UTF-8 (is the file in another encoding, such as Latin-1?): ";
-        } else {
-            text = "the character " + EncodeUtf8(replacement.character) + " (" + "U+" +
-                   Hexadecimal(static_cast<std::uint32_t>(replacement.character), 4) +
-                   ") is not in code page 437: ";
-        }
-        if (replacement.written.empty()) {
-            text += "left out";
-        } else {
-            const std::string glyphs = catcheck::Quoted(replacement.written);  // in quotes
-            text += "written as " + glyphs.substr(1, glyphs.size() - 2) + " instead";
-        }
-        if (replacement.count > 1) {
-            text += ", here and " + catcheck::Counted(replacement.count - 1, "more time");
-        }
-        AddFinding(build.messages, file.path, replacement.line, replacement.column,
-                   Severity::Warning, std::move(text));
-    }
-}
-
-// The path of a line that is an include alone: "{{#include PATH}}", spaces around it.
-std::optional<std::string> IncludePath(std::string_view line) {
-    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
-    line = line.substr(0, line.find_last_not_of(" \t") + 1);
-    if (!line.starts_with(IncludeStart) || !line.ends_with(IncludeEnd)) return std::nullopt;
-    line = line.substr(IncludeStart.size(), line.size() - IncludeStart.size() - IncludeEnd.size());
-    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-    line = line.substr(0, line.find_last_not_of(' ') + 1);
-    if (line.empty()) return std::nullopt;
-    return std::string(line);
-}
-
-// Whether any source line of the block is an include line.
-bool HoldsIncludeLine(cmark_node* block, const SourceFile& file) {
-    for (int k = LineOf(block); k <= cmark_node_get_end_line(block); ++k) {
-        if (IncludePath(file.Line(k))) return true;
-    }
-    return false;
-}
-
-void RenderBlocks(Build& build, const SourceFile& file, const std::vector<cmark_node*>& blocks,
-                  Lines& lines, int depth);
-
-void SayGuards(Build& build, const std::string& file, const RenderNotes& notes) {
-    if (notes.guarded == 0) return;
-    AddFinding(build.messages, file, notes.firstGuardLine, 1, Severity::Note,
-               catcheck::Counted(notes.guarded, "line") +
-                   " beginning with \"=\" given a leading space, the first here: "
-                   "catbrowse takes a line that begins with \"=\" as the end of the "
-                   "section");
-}
-
-std::vector<cmark_node*> TopBlocks(cmark_node* document) {
-    std::vector<cmark_node*> blocks;
-    for (cmark_node* child = cmark_node_first_child(document); child != nullptr;
-         child = cmark_node_next(child)) {
-        blocks.push_back(child);
-    }
-    return blocks;
-}
-
-void RenderInclude(Build& build, const SourceFile& from, int line, const std::string& path,
-                   Lines& lines, int depth) {
-    SourceFile included;
-    std::string failure;
-    const std::string full = JoinPath(FolderOf(from.path), path);
-    if (depth >= IncludeDepth) failure = "is included too deep (is it including itself?)";
-    if (!failure.empty() || !ReadSource(full, included, failure)) {
-        AddFinding(build.messages, from.path, line, 1, Severity::Error,
-                   "the included file " + catcheck::QuotedRaw(full) + " " + failure);
-        return;
-    }
-    ReportReplacements(build, included);
-    RenderNotes notes;
-    if (!IsMarkdownName(full)) {
-        RenderPlainText(included.text, lines, notes, 1);
-        SayGuards(build, included.path, notes);
-        return;
-    }
-    const Document document = Parse(included.text);
-    RenderBlocks(build, included, TopBlocks(document), lines, depth + 1);
-}
-
-// The text of source lines first to last, laid out as the Markdown it is: the part of a
-// paragraph before or after an include line. The notes' line is made the file's.
-void RenderLines(const SourceFile& file, int first, int last, Lines& lines, RenderNotes& notes) {
-    std::string text;
-    for (int k = first; k <= last; ++k) {
-        text += file.Line(k);
-        text += '\n';
-    }
-    RenderNotes own;
-    const Document document = Parse(text);
-    for (cmark_node* block : TopBlocks(document)) RenderBlock(block, lines, own);
-    if (own.guarded > 0 && notes.guarded == 0)
-        notes.firstGuardLine = own.firstGuardLine + first - 1;
-    notes.guarded += own.guarded;
-}
-
-// A paragraph with include lines among its lines: the text between them, and the files.
-void RenderIncludingParagraph(Build& build, const SourceFile& file, cmark_node* paragraph,
-                              Lines& lines, RenderNotes& notes, int depth) {
-    int textFrom = LineOf(paragraph);
-    const int last = cmark_node_get_end_line(paragraph);
-    for (int k = textFrom; k <= last; ++k) {
-        const std::optional<std::string> path = IncludePath(file.Line(k));
-        if (!path) continue;
-        if (k > textFrom) RenderLines(file, textFrom, k - 1, lines, notes);
-        RenderInclude(build, file, k, *path, lines, depth);
-        textFrom = k + 1;
-    }
-    if (textFrom <= last) RenderLines(file, textFrom, last, lines, notes);
-}
-
-void RenderBlocks(Build& build, const SourceFile& file, const std::vector<cmark_node*>& blocks,
-                  Lines& lines, int depth) {
-    RenderNotes notes;
-    for (cmark_node* block : blocks) {
-        const bool paragraph = cmark_node_get_type(block) == CMARK_NODE_PARAGRAPH;
-        const bool code = cmark_node_get_type(block) == CMARK_NODE_CODE_BLOCK ||
-                          cmark_node_get_type(block) == CMARK_NODE_HTML_BLOCK;
-        if (paragraph && HoldsIncludeLine(block, file)) {
-            RenderIncludingParagraph(build, file, block, lines, notes, depth);
-            continue;
-        }
-        if (!paragraph && !code && HoldsIncludeLine(block, file)) {
-            AddFinding(build.messages, file.path, LineOf(block), ColumnOf(block), Severity::Warning,
-                       "an include line inside a list, a quote or a table is shown as "
-                       "text: give it a line of its own in the leaf's text");
-        }
-        RenderBlock(block, lines, notes);
-    }
-    SayGuards(build, file.path, notes);
-}
-
-// A section the viewer cannot take whole, in parts of at most 520 lines, each ending at a blank
-// line where one stands in its last fifth.
-std::vector<Lines> SplitSection(Lines lines) {
-    constexpr auto Capacity = static_cast<std::size_t>(catalogue::TopicLineCapacity);
-    std::vector<Lines> parts;
-    std::size_t from = 0;
-    while (lines.size() - from > Capacity) {
-        std::size_t cut = from + Capacity;
-        for (std::size_t at = cut; at > from + Capacity * 4 / 5; --at) {
-            if (lines[at].empty()) {
-                cut = at;
-                break;
-            }
-        }
-        parts.emplace_back(lines.begin() + static_cast<std::ptrdiff_t>(from),
-                           lines.begin() + static_cast<std::ptrdiff_t>(cut));
-        from = cut;
-        while (from < lines.size() && lines[from].empty()) ++from;
-    }
-    parts.emplace_back(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
-    return parts;
-}
-
 // A heading's text as a menu shows it, within room characters.
 std::string ItemText(Build& build, cmark_node* heading, std::size_t room) {
     std::string text = ToCp437(InlineText(heading));
@@ -366,7 +145,7 @@ std::string ItemText(Build& build, cmark_node* heading, std::size_t room) {
             "the heading holds \"#\", which ends an item's text in the catalogue: write it "
             "otherwise");
     }
-    if (catcheck::IsBlank(text)) {
+    if (authoring::IsBlank(text)) {
         Say(build, heading, Severity::Error, "the heading has no text: its item would be blank");
     }
     if (text.starts_with('=')) {
@@ -382,7 +161,7 @@ std::string ItemText(Build& build, cmark_node* heading, std::size_t room) {
         while (shortened.ends_with(' ')) shortened.pop_back();
         Say(build, heading, Severity::Warning,
             "the heading is " + std::to_string(text.size()) + " characters and an item shows " +
-                std::to_string(room) + ": shortened to " + catcheck::Quoted(shortened));
+                std::to_string(room) + ": shortened to " + authoring::Quoted(shortened));
         text = std::move(shortened);
     }
     return text;
@@ -391,7 +170,7 @@ std::string ItemText(Build& build, cmark_node* heading, std::size_t room) {
 // A leaf's entries: one, or the parts of a section too long for the viewer.
 void AddLeaf(Build& build, const Leaf& leaf, std::vector<Entry>& items) {
     Lines lines;
-    RenderBlocks(build, build.source, leaf.blocks, lines, 0);
+    RenderText(build.reading, build.source, leaf.blocks, lines);
     if (lines.empty()) lines.emplace_back();  // an empty window, as the source has it
     std::vector<Lines> parts = SplitSection(std::move(lines));
     constexpr auto Width = static_cast<std::size_t>(catalogue::MenuLineWidth);
@@ -404,7 +183,7 @@ void AddLeaf(Build& build, const Leaf& leaf, std::vector<Entry>& items) {
     Say(build, leaf.heading, Severity::Note,
         "the section is longer than the viewer's " + std::to_string(catalogue::TopicLineCapacity) +
             " lines: it is split into " + count + " items, " +
-            catcheck::Quoted(title + " (1/" + count + ")") + " and on");
+            authoring::Quoted(title + " (1/" + count + ")") + " and on");
     for (std::size_t k = 0; k < parts.size(); ++k) {
         std::string text = title;
         text += " (" + std::to_string(k + 1) + "/" + count + ")";
@@ -449,9 +228,9 @@ Entry MakeTop(Build& build, const Top& top, bool thirdLevel) {
 }  // namespace
 
 void BuildOutline(const SourceFile& source, Outline& outline, Messages& messages) {
-    Build build{source, messages, {}, {}, false, false};
-    ReportReplacements(build, source);
-    const Document document = Parse(source.text);
+    Build build{source, messages, {messages, {}}, {}, false, false};
+    ReportCharactersOnce(build.reading, source);
+    cmark_node* document = ParseMarkdown(source.text);
     Shape(build, document);
     CheckShape(build);
     bool said = false;
@@ -460,7 +239,7 @@ void BuildOutline(const SourceFile& source, Outline& outline, Messages& messages
             MakeTop(build, build.tops[t], t + 1 == static_cast<std::size_t>(ThirdLevelTop)));
         CheckCapacity(build, outline.top, t, build.tops[t].heading, said);
     }
-    cmark_arena_reset();  // every document parsed for this outline, at once
+    ReleaseDocuments();  // every document parsed for this outline, at once
 }
 
 }  // namespace catmake

@@ -8,17 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "catcheck/report.h"
+#include "catmake/messages.h"
 #include "catmake/render.h"
 #include "catmake/source.h"
 
 namespace catmake {
-
-// catmake says what it has to say as catcheck does, "FILE:LINE:COL: error|warning|note: ...":
-// error, nothing is written; warning, the catalogue is written but shows something otherwise
-// than the source; note, it shows as the source says, in a form worth knowing.
-using Messages = catcheck::Report;
-using catcheck::Severity;
 
 // One item of a menu, ready to be written.
 struct Entry {

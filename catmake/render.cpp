@@ -4,156 +4,32 @@
 // the lines it was given, then prefixes the lines they added: nesting copies no line.
 #include "catmake/render.h"
 
-#include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdint>
 #include <cstring>
-#include <numeric>
 #include <string>
 #include <vector>
 
+#include "authoring/text.h"
+#include "catalogue/topic.h"
 #include "catmake/cp437.h"
+#include "catmake/layout.h"
+#include "catmake/table.h"
 
 namespace catmake {
 
 namespace {
 
 constexpr std::size_t Width = TextWidth;
-constexpr char Horizontal = '\xC4';            // ─
 constexpr char DoubleRule = '\xCD';            // ═
 constexpr std::string_view QuoteBar = "\xB3";  // │
 constexpr std::string_view QuotePrefix = "\xB3 ";
 constexpr std::string_view BulletMarker = "\xF9 ";  // ∙
-constexpr std::string_view CellSeparator = " \xB3 ";
-constexpr std::string_view RuleSeparator = "\xC4\xC5\xC4";  // ─┼─
-// A block quote or a list item narrows its blocks only while they keep this many columns:
-// deeper nesting is laid out flush, so that no line ever passes the width.
-constexpr std::size_t MinimumWidth = 20;
-constexpr std::size_t MinimumColumn = 8;  // a narrowed table column keeps this many
-constexpr std::string_view MailTo = "mailto:";
-constexpr std::string_view Http = "http://";
 constexpr std::string_view CodeLineEnds = "\r\n";
 constexpr std::string_view PlainLineEnds = "\r\n\f";  // a form feed, a page break, too
-
-std::string_view Literal(cmark_node* node) {
-    const char* literal = cmark_node_get_literal(node);
-    return literal != nullptr ? literal : "";
-}
-
-bool IsBlank(std::string_view line) { return line.find_first_not_of(' ') == std::string::npos; }
-
-void TrimEnd(std::string& line) { line.erase(line.find_last_not_of(' ') + 1); }
-
-// Tabs and line ends inside a run of text are spaces: the layout makes its own lines.
-void AppendSpaced(std::string& text, std::string_view utf8) {
-    const std::size_t from = text.size();
-    text += utf8;
-    std::replace_if(
-        text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-        [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-}
-
-// A blank line before the next block, unless it comes first since begin or one stands there.
-void Separate(Lines& out, std::size_t begin) {
-    if (out.size() > begin && !out.back().empty()) out.emplace_back();
-}
-
-void PrefixLines(Lines& out, std::size_t begin, std::string_view first, std::size_t indent) {
-    out[begin].insert(0, first);
-    for (std::size_t i = begin + 1; i < out.size(); ++i) {
-        if (!out[i].empty()) out[i].insert(0, indent, ' ');
-    }
-}
-
-// Words (runs of bytes between spaces) filled greedily to width; a word wider than width is
-// split at width, beginning on a line of its own.
-void Fill(std::string_view text, std::size_t width, Lines& out) {
-    std::string line;
-    for (std::size_t at = text.find_first_not_of(' '); at != std::string::npos;
-         at = text.find_first_not_of(' ', at)) {
-        std::string_view word = text.substr(at, text.find(' ', at) - at);
-        at += word.size();
-        if (!line.empty() && line.size() + 1 + word.size() <= width) {
-            line += ' ';
-            line += word;
-            continue;
-        }
-        if (!line.empty()) out.push_back(std::move(line));
-        for (; word.size() > width; word.remove_prefix(width)) {
-            out.emplace_back(word.substr(0, width));
-        }
-        line = word;
-    }
-    if (!line.empty()) out.push_back(std::move(line));
-}
-
-// How a run of inlines is gathered: as a paragraph shows them, or as the plain text of
-// InlineText.
-enum class Inlines { Shown, Plain };
-
-// An autolink shows its address once; so does a link written with its address as its text.
-// The extension's autolinks give "www." addresses "http://" and e-mail addresses "mailto:".
-void EndLink(cmark_node* link, std::string& text, std::size_t from) {
-    const char* address = cmark_node_get_url(link);
-    const std::string_view url = address != nullptr ? address : "";
-    const std::string_view shown = std::string_view(text).substr(from);
-    const auto prefixed = [&](std::string_view prefix) {
-        return url.size() == prefix.size() + shown.size() && url.starts_with(prefix) &&
-               url.substr(prefix.size()) == shown;
-    };
-    if (url.empty() || prefixed(MailTo) || prefixed(Http)) return;
-    if (shown == url) {
-        if (shown.starts_with(MailTo)) text.erase(from, MailTo.size());
-        return;
-    }
-    text += " <";
-    text += url;
-    text += '>';
-}
-
-// The UTF-8 text of node's inlines, appended to text. Shown keeps hard breaks as "\n" and
-// gives links their address; inline HTML is dropped either way.
-void Gather(cmark_node* node, Inlines mode, std::string& text) {
-    cmark_iter* iter = cmark_iter_new(node);
-    std::vector<std::size_t> links;  // where the text of each open link begins
-    int images = 0;                  // within an image, a link is alternative text too
-    for (cmark_event_type event = cmark_iter_next(iter); event != CMARK_EVENT_DONE;
-         event = cmark_iter_next(iter)) {
-        cmark_node* inner = cmark_iter_get_node(iter);
-        const bool enter = event == CMARK_EVENT_ENTER;
-        switch (cmark_node_get_type(inner)) {
-            case CMARK_NODE_TEXT:
-            case CMARK_NODE_CODE:
-                AppendSpaced(text, Literal(inner));
-                break;
-            case CMARK_NODE_SOFTBREAK:
-                text += ' ';
-                break;
-            case CMARK_NODE_LINEBREAK:
-                text += mode == Inlines::Shown ? '\n' : ' ';
-                break;
-            case CMARK_NODE_IMAGE:
-                images += enter ? 1 : -1;
-                break;
-            case CMARK_NODE_LINK:
-                if (mode == Inlines::Plain || images > 0) break;
-                if (enter) {
-                    links.push_back(text.size());
-                } else {
-                    EndLink(inner, text, links.back());
-                    links.pop_back();
-                }
-                break;
-            default:
-                break;  // emphasis, strikethrough and the like show their children
-        }
-    }
-    cmark_iter_free(iter);
-}
 
 // Gathered text filled to width, each hard break ending a line. ToCp437 gets the pieces
 // between breaks, as it writes no line ends.
@@ -245,18 +121,30 @@ std::size_t LineEndLength(std::string_view text, std::size_t at) {
 }
 
 // Text shown as written: its lines end at LF, CR LF, CR or another of ends, and one longer
-// than width goes on to the next lines. Blank lines at its ends are dropped.
-void LayOutText(std::string_view utf8, std::string_view ends, std::size_t width, Lines& out) {
+// than width goes on to the next lines. Blank lines at its ends are dropped. With lineOf,
+// the text's own line of each line laid out goes there too, counted from 1: a form feed
+// ends a line laid out, but not a line of the file, as an editor counts them.
+void LayOutText(std::string_view utf8, std::string_view ends, std::size_t width, Lines& out,
+                std::vector<int>* lineOf = nullptr) {
     const std::size_t begin = out.size();
+    int line = 1;
     while (!utf8.empty()) {
         const std::size_t end = utf8.find_first_of(ends);
         WrapWritten(ExpandTabs(utf8.substr(0, end)), width, out);
+        if (lineOf != nullptr) lineOf->resize(out.size() - begin, line);
         if (end == std::string::npos) break;
-        utf8.remove_prefix(end + LineEndLength(utf8, end));
+        const std::size_t length = LineEndLength(utf8, end);
+        if (utf8.substr(end, length).find_first_of("\r\n") != std::string::npos) ++line;
+        utf8.remove_prefix(end + length);
     }
     while (out.size() > begin && out.back().empty()) out.pop_back();
     std::size_t first = begin;
     while (first < out.size() && out[first].empty()) ++first;
+    if (lineOf != nullptr) {
+        lineOf->resize(out.size() - begin);
+        lineOf->erase(lineOf->begin(),
+                      lineOf->begin() + static_cast<std::ptrdiff_t>(first - begin));
+    }
     out.erase(out.begin() + static_cast<std::ptrdiff_t>(begin),
               out.begin() + static_cast<std::ptrdiff_t>(first));
 }
@@ -341,161 +229,6 @@ void LayOutList(cmark_node* list, std::size_t width, Lines& out) {
     }
 }
 
-// A table's cells as code page 437 text, the header row first; a row that has fewer cells
-// than the table has columns has empty ones.
-struct Table {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::size_t> widths;  // the widest cell of each column
-    std::vector<char> alignments;     // 'l', 'r', 'c', or 0 for none
-};
-
-Table ReadTable(cmark_node* table) {
-    const std::size_t columns = cmark_gfm_extensions_get_table_columns(table);
-    const std::uint8_t* alignments = cmark_gfm_extensions_get_table_alignments(table);
-    Table read;
-    read.widths.assign(columns, 0);
-    read.alignments.assign(columns, 0);
-    for (std::size_t c = 0; alignments != nullptr && c < columns; ++c) {
-        read.alignments[c] = static_cast<char>(alignments[c]);
-    }
-    std::string utf8;
-    for (cmark_node* row = cmark_node_first_child(table); row != nullptr;
-         row = cmark_node_next(row)) {
-        std::vector<std::string>& cells = read.rows.emplace_back(columns);
-        std::size_t c = 0;
-        for (cmark_node* cell = cmark_node_first_child(row); cell != nullptr && c < columns;
-             cell = cmark_node_next(cell), ++c) {
-            utf8.clear();
-            Gather(cell, Inlines::Shown, utf8);
-            std::replace(utf8.begin(), utf8.end(), '\n', ' ');
-            cells[c] = ToCp437(utf8);
-            read.widths[c] = std::max(read.widths[c], cells[c].size());
-        }
-    }
-    return read;
-}
-
-// The width of each column in at most width, the widest narrowed first to share what is left
-// evenly; empty when a narrowed column would keep fewer than MinimumColumn.
-std::vector<std::size_t> FitColumns(const std::vector<std::size_t>& widths, std::size_t width) {
-    const std::size_t count = widths.size();
-    const std::size_t separators = CellSeparator.size() * (count - 1);
-    const std::size_t total = std::accumulate(widths.begin(), widths.end(), separators);
-    if (total <= width) return widths;
-    if (separators >= width) return {};
-    std::vector<std::size_t> sorted = widths;
-    std::sort(sorted.begin(), sorted.end());
-    std::size_t left = width - separators;
-    std::size_t kept = 0;  // the narrowest columns keep their width
-    while (kept < count && sorted[kept] * (count - kept) <= left) left -= sorted[kept++];
-    const std::size_t cap = left / (count - kept);
-    if (cap < MinimumColumn) return {};
-    std::size_t extra = left % (count - kept);
-    std::vector<std::size_t> fitted = widths;
-    for (std::size_t& column : fitted) {
-        if (column <= cap) continue;
-        column = cap + (extra > 0 ? 1 : 0);
-        extra -= extra > 0 ? 1 : 0;
-    }
-    return fitted;
-}
-
-void AppendCell(std::string& line, std::string_view text, std::size_t width, char alignment) {
-    const std::size_t space = width - text.size();
-    const std::size_t before = alignment == 'r' ? space : alignment == 'c' ? space / 2 : 0;
-    line.append(before, ' ');
-    line += text;
-    line.append(space - before, ' ');
-}
-
-// A row takes as many lines as its tallest cell; a cell wider than its column is filled
-// within it.
-void AppendRow(const Table& table, const std::vector<std::string>& cells,
-               const std::vector<std::size_t>& widths, Lines& out) {
-    std::vector<Lines> filled(cells.size());
-    std::size_t height = 1;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-        if (cells[c].size() > widths[c]) Fill(cells[c], widths[c], filled[c]);
-        height = std::max(height, filled[c].size());
-    }
-    const auto lineOf = [&](std::size_t c, std::size_t h) -> std::string_view {
-        if (cells[c].size() <= widths[c]) return h == 0 ? cells[c] : std::string_view();
-        return h < filled[c].size() ? filled[c][h] : std::string_view();
-    };
-    for (std::size_t h = 0; h < height; ++h) {
-        std::string line;
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            if (c > 0) line += CellSeparator;
-            AppendCell(line, lineOf(c, h), widths[c], table.alignments[c]);
-        }
-        TrimEnd(line);
-        out.push_back(std::move(line));
-    }
-}
-
-// "Header: value", the value filled with a hanging indent under itself; a label too long to
-// hang a value from stands on lines of its own, the value indented below it.
-void AppendField(std::string_view header, std::string_view value, std::size_t width, Lines& out) {
-    if (header.empty()) {
-        Fill(value, width, out);
-        return;
-    }
-    std::string label(header);
-    label += ':';
-    const bool hangs = label.size() + 1 + MinimumWidth <= width;
-    const std::size_t indent = hangs ? label.size() + 1 : 2;
-    if (!hangs) Fill(label, width, out);
-    const std::size_t begin = out.size();
-    Fill(value, width - indent, out);
-    if (out.size() == begin) {
-        if (hangs) out.push_back(std::move(label));
-        return;
-    }
-    if (hangs) {
-        label += ' ';
-    } else {
-        label.assign(indent, ' ');
-    }
-    PrefixLines(out, begin, label, indent);
-}
-
-// A table too wide even narrowed: each row a field a line, a blank line between rows. A
-// table of only a header shows its cells.
-void AppendStacked(const Table& table, std::size_t width, Lines& out) {
-    const std::size_t begin = out.size();
-    const std::vector<std::string>& header = table.rows.front();
-    if (table.rows.size() == 1) {
-        for (const std::string& cell : header) Fill(cell, width, out);
-        return;
-    }
-    for (std::size_t r = 1; r < table.rows.size(); ++r) {
-        Separate(out, begin);
-        for (std::size_t c = 0; c < header.size(); ++c) {
-            AppendField(header[c], table.rows[r][c], width, out);
-        }
-    }
-}
-
-void LayOutTable(cmark_node* node, std::size_t width, Lines& out) {
-    const Table table = ReadTable(node);
-    if (table.rows.empty() || table.widths.empty()) return;
-    const std::vector<std::size_t> widths = FitColumns(table.widths, width);
-    if (widths.empty()) {
-        AppendStacked(table, width, out);
-        return;
-    }
-    AppendRow(table, table.rows.front(), widths, out);
-    std::string rule;
-    for (std::size_t c = 0; c < widths.size(); ++c) {
-        if (c > 0) rule += RuleSeparator;
-        rule.append(widths[c], Horizontal);
-    }
-    out.push_back(std::move(rule));
-    for (std::size_t r = 1; r < table.rows.size(); ++r) {
-        AppendRow(table, table.rows[r], widths, out);
-    }
-}
-
 // Blocks nest as deep as a source likes (cmark keeps 20,000 quotes one in the other); past this
 // depth a block's text is laid out as one paragraph, so that the layout's own depth, and the
 // stack with it, stays bounded.
@@ -566,10 +299,15 @@ void AppendGuarded(std::string line, Lines& lines, RenderNotes& notes, int sourc
     lines.push_back(std::move(line));
 }
 
-void AppendBlock(Lines& laid, Lines& lines, RenderNotes& notes, int sourceLine) {
+// The laid lines of a block after lines; each from sourceLine, or from its own line.
+void AppendBlock(Lines& laid, Lines& lines, RenderNotes& notes, int sourceLine,
+                 const std::vector<int>* lineOf = nullptr) {
     if (laid.empty()) return;
-    if (!lines.empty() && !IsBlank(lines.back())) lines.emplace_back();
-    for (std::string& line : laid) AppendGuarded(std::move(line), lines, notes, sourceLine);
+    if (!lines.empty() && !authoring::IsBlank(lines.back())) lines.emplace_back();
+    for (std::size_t k = 0; k < laid.size(); ++k) {
+        const int line = lineOf != nullptr ? sourceLine - 1 + (*lineOf)[k] : sourceLine;
+        AppendGuarded(std::move(laid[k]), lines, notes, line);
+    }
 }
 
 }  // namespace
@@ -582,8 +320,30 @@ void RenderBlock(cmark_node* block, Lines& lines, RenderNotes& notes) {
 
 void RenderPlainText(std::string_view utf8, Lines& lines, RenderNotes& notes, int sourceLine) {
     Lines laid;
-    LayOutText(utf8, PlainLineEnds, Width, laid);
-    AppendBlock(laid, lines, notes, sourceLine);
+    std::vector<int> lineOf;
+    LayOutText(utf8, PlainLineEnds, Width, laid, &lineOf);
+    AppendBlock(laid, lines, notes, sourceLine, &lineOf);
+}
+
+std::vector<Lines> SplitSection(Lines lines) {
+    constexpr auto Capacity = static_cast<std::size_t>(catalogue::TopicLineCapacity);
+    std::vector<Lines> parts;
+    std::size_t from = 0;
+    while (lines.size() - from > Capacity) {
+        std::size_t cut = from + Capacity;
+        for (std::size_t at = cut; at > from + Capacity * 4 / 5; --at) {
+            if (lines[at].empty()) {
+                cut = at;
+                break;
+            }
+        }
+        parts.emplace_back(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                           lines.begin() + static_cast<std::ptrdiff_t>(cut));
+        from = cut;
+        while (from < lines.size() && lines[from].empty()) ++from;
+    }
+    parts.emplace_back(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
+    return parts;
 }
 
 std::string InlineText(cmark_node* heading) {

@@ -3,7 +3,6 @@
 // within the width.
 #include "catmake/render.h"
 
-#include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "catmake/cp437.h"
+#include "catmake/markdown.h"
 #include "platform/glyphs.h"
 #include "tests/support/test_support.h"
 
@@ -25,23 +25,15 @@ using testsupport::Times;
 namespace catmake {
 namespace {
 
-// Parses with the table and strikethrough extensions, as catmake does, and the autolink one,
-// whose links the layout shows by their address once; lays out every top-level block.
+// Parses as catmake does and lays out every top-level block.
 Lines Render(std::string_view markdown, RenderNotes& notes) {
-    cmark_gfm_core_extensions_ensure_registered();
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
-    for (const char* name : {"table", "strikethrough", "autolink"}) {
-        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-    }
-    cmark_parser_feed(parser, markdown.data(), markdown.size());
-    cmark_node* document = cmark_parser_finish(parser);
-    cmark_parser_free(parser);
+    cmark_node* document = ParseMarkdown(markdown);
     Lines lines;
     for (cmark_node* block = cmark_node_first_child(document); block != nullptr;
          block = cmark_node_next(block)) {
         RenderBlock(block, lines, notes);
     }
-    cmark_node_free(document);
+    ReleaseDocuments();
     return lines;
 }
 
@@ -92,8 +84,8 @@ TEST(RenderInline, LinksShowTheirAddressOnce) {
     ExpectShown({
         {"[text](http://a.b/c)", "text <http://a.b/c>"},
         {"<http://a.b> <mailto:me@a.b> <me@a.b>", "http://a.b me@a.b me@a.b"},
-        {"see www.a.b or me@a.b", "see www.a.b or me@a.b"},  // the extension's autolinks
-        {"[empty]() [same](same)", "empty same"},
+        {"see www.a.b or me@a.b", "see www.a.b or me@a.b"},  // bare, they stay text
+        {"[empty]() [same](same) [www.a.b](http://www.a.b)", "empty same www.a.b"},
         {"![a picture](p.png \"title\") [![logo](l.png)](http://a.b)",
          "a picture logo <http://a.b>"},
         {"a <b>bold</b> c<br/>", "a bold c"},
@@ -241,13 +233,36 @@ TEST(RenderPlainText, ShowsTextAsWritten) {
     }
     Lines lines = {"before"};  // a blank line between, as between blocks; only one
     RenderNotes notes;
-    RenderPlainText("=x", lines, notes, 7);
+    RenderPlainText("\n=x", lines, notes, 6);  // the note at the guarded line, 7
     RenderPlainText("\n", lines, notes, 9);
     lines.emplace_back();
     RenderPlainText("y", lines, notes, 9);
     EXPECT_EQ(Shown(lines), "before\n\n =x\n\ny");
     EXPECT_EQ(notes.guarded, 1);
     EXPECT_EQ(notes.firstGuardLine, 7);
+}
+
+// A section longer than the viewer's 520 lines is cut at a blank line in the last fifth of a
+// part, the blank line dropped, or else at 520.
+TEST(RenderSplit, CutsALongSectionAtABlankLine) {
+    struct SplitCase {
+        int count, blank;
+        std::vector<std::size_t> sizes;
+    };
+    const SplitCase cases[] = {
+        {520, 0, {520}},
+        {521, 0, {520, 1}},
+        {800, 450, {449, 350}},  // the lines before the blank one, then after it
+        {800, 400, {520, 280}},  // too early in the part: cut at 520
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.count) + " lines, blank " + std::to_string(c.blank));
+        Lines lines;
+        for (int k = 1; k <= c.count; ++k) lines.push_back(k == c.blank ? "" : std::to_string(k));
+        std::vector<std::size_t> sizes;
+        for (const Lines& part : SplitSection(lines)) sizes.push_back(part.size());
+        EXPECT_EQ(sizes, c.sizes);
+    }
 }
 
 TEST(RenderInlineText, GivesAHeadingAsOnePlainLine) {
@@ -258,13 +273,10 @@ TEST(RenderInlineText, GivesAHeadingAsOnePlainLine) {
         {"Two\nlines\\\nthree\n===", "Two lines three"},
         {"#   spaced \t  out  ", "spaced out"},
     };
-    cmark_gfm_core_extensions_ensure_registered();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.markdown));
-        cmark_node* document =
-            cmark_parse_document(c.markdown.data(), c.markdown.size(), CMARK_OPT_DEFAULT);
-        EXPECT_EQ(InlineText(cmark_node_first_child(document)), c.shown);
-        cmark_node_free(document);
+        EXPECT_EQ(InlineText(cmark_node_first_child(ParseMarkdown(c.markdown))), c.shown);
+        ReleaseDocuments();
     }
 }
 

@@ -1,0 +1,151 @@
+// catmake/markdown.cpp: the parser and its include lines. cmark-gfm finds them as it reads
+// the blocks, so that which lines belong to a paragraph at the top level is decided by the
+// parser itself, once, and the paragraph around an include is parsed with the rest.
+#include "catmake/markdown.h"
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace catmake {
+
+namespace {
+constexpr std::string_view IncludeStart = "{{#include ";
+constexpr std::string_view IncludeEnd = "}}";
+
+cmark_syntax_extension* includeLines = nullptr;
+cmark_node_type includeLineType = CMARK_NODE_NONE;
+
+// Whether the line the parser is at would be a line of a paragraph at the top level. parent
+// is the innermost block the line continues: the document, a paragraph at the top level, or
+// a list at the top level whose last item the line does not continue. Even then the line may
+// be a lazy continuation of a paragraph inside a list or a quote, the last of the document's
+// last blocks, while that paragraph is open. cmark gives a block its end column when it closes
+// it, and a paragraph's last line is never empty: an open paragraph's end column is still 0.
+bool IsTopLevelLine(cmark_node* parent) {
+    const cmark_node_type type = cmark_node_get_type(parent);
+    if (type != CMARK_NODE_DOCUMENT) {
+        cmark_node* above = cmark_node_parent(parent);
+        if (type != CMARK_NODE_PARAGRAPH && type != CMARK_NODE_LIST) return false;
+        if (above == nullptr || cmark_node_get_type(above) != CMARK_NODE_DOCUMENT) return false;
+        if (type == CMARK_NODE_PARAGRAPH) return true;
+    }
+    cmark_node* last = parent;
+    while (cmark_node_last_child(last) != nullptr) last = cmark_node_last_child(last);
+    return last == parent || cmark_node_get_type(last) != CMARK_NODE_PARAGRAPH ||
+           cmark_node_get_end_column(last) != 0;
+}
+
+// The path of an include alone on the line the parser is at, from where the parser is in it.
+// Most lines are told by their first character, before anything is searched.
+std::optional<std::string> PathAt(cmark_parser* parser, const unsigned char* input, int length) {
+    const int first = cmark_parser_get_first_nonspace(parser);
+    if (first >= length || input[first] != IncludeStart.front()) return std::nullopt;
+    std::string_view line(reinterpret_cast<const char*>(input), static_cast<std::size_t>(length));
+    line.remove_prefix(static_cast<std::size_t>(cmark_parser_get_offset(parser)));
+    while (line.ends_with('\n') || line.ends_with('\r')) line.remove_suffix(1);
+    return IncludePath(line);
+}
+
+// The path goes into the block, one a line, and the rest of the line is taken: no other
+// block is made of it.
+void TakeLine(cmark_parser* parser, cmark_node* block, const std::string& path,
+              unsigned char* input, int length) {
+    std::string paths = cmark_node_get_string_content(block);
+    paths += path;
+    paths += '\n';
+    cmark_node_set_string_content(block, paths.c_str());
+    cmark_parser_advance_offset(parser, reinterpret_cast<const char*>(input),
+                                length - 1 - cmark_parser_get_offset(parser), 0);
+}
+
+// Called for a line where no block of Markdown's own begins; input is the whole line.
+cmark_node* OpenIncludeLine(cmark_syntax_extension* extension, int /*indented*/,
+                            cmark_parser* parser, cmark_node* parent, unsigned char* input,
+                            int length) {
+    if (cmark_node_get_type(parent) == includeLineType) return nullptr;
+    const std::optional<std::string> path = PathAt(parser, input, length);
+    if (!path || !IsTopLevelLine(parent)) return nullptr;
+    cmark_node* block = cmark_parser_add_child(parser, parent, includeLineType,
+                                               cmark_parser_get_first_nonspace(parser) + 1);
+    cmark_node_set_syntax_extension(block, extension);
+    TakeLine(parser, block, *path, input, length);
+    return block;
+}
+
+// Include lines one after another make one block, as they would have made one paragraph
+// (the next one indented too); any other line ends it.
+int MatchIncludeLine(cmark_syntax_extension*, cmark_parser* parser, unsigned char* input,
+                     int length, cmark_node* block) {
+    const std::optional<std::string> path = PathAt(parser, input, length);
+    if (!path) return 0;
+    TakeLine(parser, block, *path, input, length);
+    return 1;
+}
+
+const char* IncludeLineName(cmark_syntax_extension*, cmark_node*) { return "include_line"; }
+
+cmark_syntax_extension* IncludeLines() {
+    if (includeLines == nullptr) {
+        includeLineType = cmark_syntax_extension_add_node(0);
+        includeLines = cmark_syntax_extension_new("include_line");
+        cmark_syntax_extension_set_open_block_func(includeLines, OpenIncludeLine);
+        cmark_syntax_extension_set_match_block_func(includeLines, MatchIncludeLine);
+        cmark_syntax_extension_set_get_type_string_func(includeLines, IncludeLineName);
+    }
+    return includeLines;
+}
+}  // namespace
+
+// A bare address reads the same as text and as a link, so the autolink extension would only
+// cost time.
+cmark_node* ParseMarkdown(std::string_view text) {
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser* parser =
+        cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, cmark_get_arena_mem_allocator());
+    // Include lines first: the table extension takes every line of a paragraph as its own,
+    // as a table's heading or not, and the extensions after it never see them.
+    cmark_parser_attach_syntax_extension(parser, IncludeLines());
+    for (const char* name : {"table", "strikethrough"}) {
+        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
+            cmark_parser_attach_syntax_extension(parser, extension);
+        }
+    }
+    cmark_parser_feed(parser, text.data(), text.size());
+    cmark_node* document = cmark_parser_finish(parser);
+    cmark_parser_free(parser);
+    return document;
+}
+
+bool IsIncludeLine(cmark_node* block) {
+    return includeLines != nullptr && cmark_node_get_type(block) == includeLineType;
+}
+
+std::vector<std::string> IncludeLinePaths(cmark_node* block) {
+    std::vector<std::string> paths;
+    const char* content = IsIncludeLine(block) ? cmark_node_get_string_content(block) : nullptr;
+    for (std::string_view rest = content != nullptr ? content : ""; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        paths.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return paths;
+}
+
+std::optional<std::string> IncludePath(std::string_view line) {
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    line = line.substr(0, line.find_last_not_of(" \t") + 1);
+    if (!line.starts_with(IncludeStart) || !line.ends_with(IncludeEnd)) return std::nullopt;
+    line = line.substr(IncludeStart.size(), line.size() - IncludeStart.size() - IncludeEnd.size());
+    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+    line = line.substr(0, line.find_last_not_of(' ') + 1);
+    if (line.empty()) return std::nullopt;
+    return std::string(line);
+}
+
+void ReleaseDocuments() { cmark_arena_reset(); }
+
+}  // namespace catmake

@@ -1,0 +1,20 @@
+// catmake/messages.h: what catmake says, and the one kind of message every file it reads may
+// get: the characters code page 437 lacks. catmake says what it has to say as catcheck does,
+// "FILE:LINE:COL: error|warning|note: ...": error, nothing is written; warning, the catalogue
+// is written but shows something otherwise than the source; note, it shows as the source
+// says, in a form worth knowing.
+#pragma once
+
+#include "authoring/report.h"
+#include "catmake/source.h"
+
+namespace catmake {
+
+using Messages = authoring::Report;
+using authoring::Severity;
+
+// Each character of the file that code page 437 lacks, once, where it first stands, with what
+// is written for it and how often; each byte that is no UTF-8 likewise.
+void ReportReplacements(const SourceFile& file, Messages& messages);
+
+}  // namespace catmake
