@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/screen.h"
 #include "platform/glyphs.h"
+#include "platform/screen.h"
 #include "platform/test_seams.h"
 
 namespace testsupport {
