@@ -35,14 +35,16 @@ int OpenRegularFile(const std::string& name, int& failure, std::uint64_t& size) 
         return -1;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0) {
+    // A failing call leaves its reason in errno; the two kinds of file not read have their own.
+    const bool failed =
+        fstat(fd, &info) != 0 ||
+        (S_ISREG(info.st_mode) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0);
+    if (failed) {
         failure = errno;
     } else if (S_ISDIR(info.st_mode)) {
         failure = EISDIR;
     } else if (!S_ISREG(info.st_mode)) {
         failure = NotRegularFile;
-    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        failure = errno;
     }
     if (failure != 0) {
         close(fd);

@@ -11,6 +11,6 @@ struct cmark_node;
 
 namespace catmake {
 
-void LayOutTable(cmark_node* table, std::size_t width, Lines& out);
+void LayOutTable(cmark_node* node, std::size_t width, Lines& out);
 
 }  // namespace catmake
