@@ -3,7 +3,7 @@
 // (platform/terminal/tty.h), and its signal handlers are the only other ways out.
 #pragma once
 
-#include "platform/terminal/error_line.h"
+#include "platform/error_line.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/cells.h"
-#include "platform/terminal/present_shared.h"
+#include "platform/terminal/terminal_copy.h"
 
 namespace platform {
 

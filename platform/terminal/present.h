@@ -1,6 +1,7 @@
 // platform/terminal/present.h: brings the terminal up to date with the screen, in as few bytes as
-// it can. Owns the copy of what the terminal last received; RenderChanges keeps it, ForgetTerminal
-// and SetTerminalSize wipe it. No I/O: the bytes go into the caller's buffer, and tty writes them.
+// it can. Its copy of what the terminal last received (terminal_copy.h, with PresentCursor and
+// BellCapacity): RenderChanges keeps it, ForgetTerminal and SetTerminalSize wipe it. No I/O:
+// the bytes go into the caller's buffer, and tty writes them.
 #pragma once
 
 #include <cstddef>
@@ -8,19 +9,10 @@
 
 #include "platform/cells.h"
 #include "platform/glyphs.h"
+#include "platform/terminal/terminal_copy.h"
 #include "platform/terminal/terminal_kind.h"
 
 namespace platform {
-
-// The console cursor as the terminal should show it.
-struct PresentCursor {
-    int column = 1;  // 1-based; 81 after a write into column 80, which shows no cursor
-    int row = 1;
-    bool hidden = false;
-};
-
-// Bells past this many in one update are dropped: the terminal would only run them together.
-constexpr int BellCapacity = 16;
 
 // The most one update can take, reached by no real screen: the hide and the erase that open a
 // repaint (6 + 20 bytes); on each row at most 40 runs, as a run starts only after an unchanged

@@ -1,6 +1,6 @@
 // platform/terminal/scroll_plan.h: the presenter's scrolling planner. Finds the band of rows that
 // moved between what the terminal shows and the screen, so that the presenter can let the terminal
-// move them for a few bytes (present.cpp says how it sends them, update_plan.cpp when it chooses
+// move them for a few bytes (paint.cpp says how it sends them, update_plan.cpp when it chooses
 // to). Pure: no state, no output.
 #pragma once
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/console_image.h"
-#include "platform/terminal/error_line.h"
+#include "platform/error_line.h"
 
 namespace platform {
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <limits>
 
+#include "platform/terminal/scroll_plan.h"
 #include "platform/test_seams.h"
 
 namespace platform {

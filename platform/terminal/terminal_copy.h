@@ -1,7 +1,8 @@
-// platform/terminal/present_shared.h: what the presenter's files share: the copy of what the
-// terminal last received, with where its cursor is and which colours are in force, the output
-// buffer, and the sequences present.cpp lends the cursor's route finder. Only present.cpp,
-// cursor_route.cpp and update_plan.cpp include it; the copy is theirs to change.
+// platform/terminal/terminal_copy.h: the presenter's copy of what the terminal last received, with
+// where its cursor is and which colours are in force, and the pieces of output every part of the
+// presenter sends through, each keeping the copy true. Only the presenter's own files
+// (cursor_route, paint, update_plan, present) use the copy and the output; present.h includes this
+// header for what an update asks for, PresentCursor and BellCapacity.
 #pragma once
 
 #include <algorithm>
@@ -17,7 +18,27 @@
 
 namespace platform {
 
+// ---------------------------------------------------------------------------------------------
+// What an update asks for
+
+// The console cursor as the terminal should show it.
+struct PresentCursor {
+    int column = 1;  // 1-based; 81 after a write into column 80, which shows no cursor
+    int row = 1;
+    bool hidden = false;
+};
+
+// Bells past this many in one update are dropped: the terminal would only run them together.
+constexpr int BellCapacity = 16;
+
+// ---------------------------------------------------------------------------------------------
+// The copy
+
 constexpr int Unknown = 0;  // a colour or a cursor coordinate the terminal may hold as it likes
+
+// The colours in force, as the terminal holds them; else Unknown.
+constexpr int DefaultColour = 1;
+constexpr int IndexedBase = 1000;  // 1000 + n: index n of 256; below it, the SGR number
 
 enum class Visibility { Unsure, Hidden, Shown };
 
@@ -37,6 +58,11 @@ struct TerminalData {
     Visibility cursor = Visibility::Unsure;
 };
 extern TerminalData terminal;
+
+constexpr Cell BlankCell = {' ', 0x07};  // what an erase leaves: a space in default colours
+
+// ---------------------------------------------------------------------------------------------
+// The output
 
 // The caller's buffer. Once a piece does not fit, it and all after it are dropped, with what
 // went before it of the same sequence, and the copy is forgotten, as the terminal did not get
@@ -74,8 +100,12 @@ struct Output {
 };
 
 constexpr std::string_view IndexByte = "\n";  // raw mode: no CR is added on the way out
+constexpr std::string_view HideCursorSequence = "\x1b[?25l";
 
 inline std::string_view GlyphOf(const Cell& cell) { return GlyphTable[cell.ch]; }
+
+// Attribute 07h, light grey on black, blink aside: shown in the terminal's default colours.
+inline bool IsNormal(std::uint8_t attr) { return (attr & 0x7F) == 0x07; }
 
 // What the moves cost, in bytes.
 constexpr std::size_t DigitCount(int number) { return number < 10 ? 1 : 2; }
@@ -86,9 +116,10 @@ constexpr std::size_t MoveBytes(int column, int row) {
 // CSI n A, B, C or D, with n left out when it is 1.
 constexpr std::size_t StepBytes(int count) { return count == 1 ? 3 : 3 + DigitCount(count); }
 
-// present.cpp's pieces of output, each keeping the copy up to date.
+// The pieces of output, each keeping the copy up to date.
 void PutMove(Output& out, int column, int row);                // CSI row;col H
 void PutStep(Output& out, int count, std::string_view final);  // CSI n final; n left out when 1
+void PutColours(Output& out, std::uint8_t attr);               // SGR, only for what changes
 void PutGlyph(Output& out, const Cell& cell, int column);
 void HideCursorToMove(Output& out);
 bool HasColoursInForce(const Cell& cell);
