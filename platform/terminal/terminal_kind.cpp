@@ -46,6 +46,7 @@ constexpr bool Matches(std::string_view term, std::string_view pattern) {
 
 TerminalKind ChooseTerminalKind(std::string_view term) {
     for (const TermRule& rule : TermRules) {
+        // cppcheck-suppress useStlAlgorithm ; the first rule that matches wins, as the table reads
         if (Matches(term, rule.pattern)) return rule.kind;
     }
     return {};
