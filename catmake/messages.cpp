@@ -3,15 +3,37 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "authoring/text.h"
 #include "authoring/utf8.h"
 #include "catmake/cp437.h"
+#include "catmake/markdown.h"
 
 namespace catmake {
 
+namespace {
+// The text of a Markdown file with its include lines left empty: such a line shows the file it
+// names, never itself, so its characters are written nowhere. Every other line keeps its
+// place, so each character is found where it stands. Included plain text shows its include
+// lines as written: only Markdown has them.
+std::vector<Replacement> FindShownReplacements(const SourceFile& file) {
+    if (!IsMarkdownName(file.path)) return FindReplacements(file.text);
+    const int lines = static_cast<int>(file.lineStarts.size());
+    int first = 1;
+    while (first <= lines && !IncludePath(file.Line(first))) ++first;
+    if (first > lines) return FindReplacements(file.text);  // nothing to leave out
+    std::string shown;
+    for (int k = 1; k <= lines; ++k) {
+        if (k < first || !IncludePath(file.Line(k))) shown += file.Line(k);
+        shown += '\n';
+    }
+    return FindReplacements(shown);
+}
+}  // namespace
+
 void ReportReplacements(const SourceFile& file, Messages& messages) {
-    for (const Replacement& replacement : FindReplacements(file.text)) {
+    for (const Replacement& replacement : FindShownReplacements(file)) {
         std::string text;
         if (replacement.malformed) {
             const auto byte = static_cast<std::uint32_t>(replacement.character) & 0xFF;

@@ -14,7 +14,8 @@ using Messages = authoring::Report;
 using authoring::Severity;
 
 // Each character of the file that code page 437 lacks, once, where it first stands, with what
-// is written for it and how often; each byte that is no UTF-8 likewise.
+// is written for it and how often; each byte that is no UTF-8 likewise. The include lines of
+// a Markdown file are no text of it: the file each names shows in its place.
 void ReportReplacements(const SourceFile& file, Messages& messages);
 
 }  // namespace catmake
