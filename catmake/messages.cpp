@@ -1,7 +1,10 @@
-// catmake/messages.cpp: the replacement messages.
+// catmake/messages.cpp: the replacement messages, and what an include line says of the file
+// it read.
 #include "catmake/messages.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,17 @@ void ReportReplacements(const SourceFile& file, Messages& messages) {
         AddFinding(messages, file.path, replacement.line, replacement.column, Severity::Warning,
                    std::move(text));
     }
+}
+
+void ReportReading(const SourceFile& included, std::string_view from, int line,
+                   Messages& messages) {
+    if (included.ignoredBytes == 0) return;
+    const auto count = static_cast<int>(
+        std::min<std::size_t>(included.ignoredBytes, std::numeric_limits<int>::max()));
+    AddFinding(messages, from, line, 1, Severity::Warning,
+               "the included file " + authoring::QuotedRaw(included.path) + " has " +
+                   authoring::Counted(count, "byte") +
+                   " after its compressed data: ignored, as gzip does");
 }
 
 }  // namespace catmake

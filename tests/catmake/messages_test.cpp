@@ -1,10 +1,10 @@
 // tests/catmake/messages_test.cpp: what catmake says of the characters and bytes it reads: a
 // character it replaces is named once, where it shows, in a message line that reads as
-// written; an include line, which shows the file it names and not itself, draws none.
+// written; an include line, which shows the file it names and not itself, draws none; a
+// compressed include is read as gzip reads it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -58,6 +58,15 @@ protected:
         std::ifstream in(name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
+
+    // text as one gzip member, as gzip writes it.
+    std::string Gzip(std::string_view text) {
+        WriteFile("member", text);
+        EXPECT_EQ(std::system("gzip -9n member"), 0);
+        std::string member = Slurp("member.gz");
+        std::filesystem::remove("member.gz");
+        return member;
+    }
 };
 
 std::string Replaced(std::string_view place, std::string_view character, std::string_view code,
@@ -103,6 +112,37 @@ TEST_F(Messages, CountOnlyTheCharactersThatShow) {
          {{"a.md", Head + "{{#include notes.txt}}\n"}, {"notes.txt", include + "\n"}},
          {Replaced("notes.txt:1:12", "\xC4\x93", "0113", "written as e instead")}},
     });
+}
+
+// gzip reads members one after the other and ignores what follows the last of them; zeros,
+// a tape's or a disk's padding, without a word. A member cut short is no gzip data.
+TEST_F(Messages, ReadCompressedIncludesAsGzipDoes) {
+    const std::string members = Gzip("one\n") + Gzip("two\n");
+    const std::string include = Head + "{{#include part.txt.gz}}\n";
+    const std::string both = DosLines({"=1=", "one", "two", "="});
+    struct GzipCase {
+        std::string name, compressed;
+        std::vector<std::string> messages;
+        std::string section;  // empty: nothing written
+    };
+    const GzipCase cases[] = {
+        {"two members", members, {}, both},
+        {"bytes after the last member",
+         members + "junk\n",
+         {"a.md:3:1: warning: the included file \"part.txt.gz\" has 5 bytes after its "
+          "compressed data: ignored, as gzip does"},
+         both},
+        {"zeros after the last member", members + std::string(512, '\0'), {}, both},
+        {"a member cut short after the first",
+         members + Gzip("three\n").substr(0, 12),
+         {"a.md:3:1: error: the included file \"part.txt.gz\" is not valid gzip data"},
+         ""},
+    };
+    for (const GzipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run({{"a.md", include}, {"part.txt.gz", c.compressed}}), c.messages);
+        EXPECT_EQ(Slurp("out/t01.txt"), c.section);
+    }
 }
 
 // catmake's "─" (C4h) and its accents (82h, 81h) stand in pairs that a check which let ASCII
