@@ -49,6 +49,8 @@ void ReportReplacements(const SourceFile& file, Messages& messages) {
         }
         if (replacement.written.empty()) {
             text += "left out";
+        } else if (replacement.written == " ") {
+            text += "written as a space instead";  // "as   instead" reads as a slip
         } else {
             const std::string glyphs = authoring::Quoted(replacement.written);  // in quotes
             text += "written as " + glyphs.substr(1, glyphs.size() - 2) + " instead";

@@ -82,7 +82,7 @@ TEST_F(Messages, NameTheControlsOfDirectionAndFormatByTheirEscapes) {
         {"in the text",
          {{"a.md", Head + "A \xE2\x80\xAE turn, a \xE2\x80\xA8 break, a \xEF\xBB\xBF mark.\n"}},
          {Replaced("a.md:3:3", "\\u{202e}", "202E", "left out"),
-          Replaced("a.md:3:13", "\\u{2028}", "2028", "written as   instead"),
+          Replaced("a.md:3:13", "\\u{2028}", "2028", "written as a space instead"),
           Replaced("a.md:3:24", "\\u{feff}", "FEFF", "left out")}},
         {"in the name of a file",
          {{"a.md", Head + "{{#include gone\xE2\x80\xAE.txt}}\n"}},
