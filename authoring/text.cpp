@@ -15,6 +15,14 @@ void AppendEscape(std::string& to, unsigned char byte) {
     to += Hexadecimal(byte, 2, HexLetters::Lower);
 }
 
+// No terminal acts on these, but the line that holds them shows otherwise than it reads:
+// U+202E turns the rest of it around, U+2028 breaks it, U+200B and U+FEFF hide in it. The
+// marks and overrides of direction, the isolates, the zero widths and the separators.
+bool IsLayoutControl(char32_t c) {
+    return c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
 // The C1 controls, U+0080-U+009F, steer a terminal as their raw bytes do.
 bool IsPrintable(const Decoded& decoded) {
     if (decoded.malformed) return false;
@@ -37,12 +45,16 @@ std::string Printable(std::string_view text) {
     std::string shown;
     for (std::size_t at = 0; at < text.size();) {
         const Decoded decoded = DecodeUtf8At(text, at);
-        if (IsPrintable(decoded)) {
-            shown.append(text.substr(at, decoded.length));
-            at += decoded.length;
-        } else {
+        if (!IsPrintable(decoded)) {
             AppendEscape(shown, static_cast<unsigned char>(text[at++]));  // a byte at a time
+            continue;
         }
+        if (IsLayoutControl(decoded.character)) {
+            shown += "\\u{" + Hexadecimal(decoded.character, 4, HexLetters::Lower) + "}";
+        } else {
+            shown.append(text.substr(at, decoded.length));
+        }
+        at += decoded.length;
     }
     return shown;
 }

@@ -28,8 +28,9 @@ std::string Quoted(std::string_view text);
 // text in double quotes as it stands (it is UTF-8 already), control bytes as \xNN.
 std::string QuotedRaw(std::string_view text);
 // text as it stands, but for every byte that could steer a terminal: C0 controls, DEL, C1
-// controls raw or in UTF-8, and bytes that are no well-formed UTF-8, each as \xNN. Every
-// name and message goes out through it.
+// controls raw or in UTF-8, and bytes that are no well-formed UTF-8, each as \xNN; the
+// characters that turn a line around, break it or hide in it (U+202E, U+2028, U+200B, U+FEFF
+// and their kin) as \u{202e}. Every name and message goes out through it.
 std::string Printable(std::string_view text);
 
 }  // namespace authoring

@@ -58,6 +58,7 @@ void RenderInclude(Reading& reading, const SourceFile& from, int line, const std
                    "the included file " + authoring::QuotedRaw(full) + " " + failure);
         return;
     }
+    ReportReading(included, from.path, line, reading.messages);
     ReportCharactersOnce(reading, included);
     RenderNotes notes;
     if (!IsMarkdownName(full)) {

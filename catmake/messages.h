@@ -1,9 +1,12 @@
-// catmake/messages.h: what catmake says, and the one kind of message every file it reads may
-// get: the characters code page 437 lacks. catmake says what it has to say as catcheck does,
+// catmake/messages.h: what catmake says, and the messages every file it reads may get: the
+// characters code page 437 lacks, and, at the include line, the bytes that a compressed file
+// holds past its data. catmake says what it has to say as catcheck does,
 // "FILE:LINE:COL: error|warning|note: ...": error, nothing is written; warning, the catalogue
 // is written but shows something otherwise than the source; note, it shows as the source
 // says, in a form worth knowing.
 #pragma once
+
+#include <string_view>
 
 #include "authoring/report.h"
 #include "catmake/source.h"
@@ -14,7 +17,12 @@ using Messages = authoring::Report;
 using authoring::Severity;
 
 // Each character of the file that code page 437 lacks, once, where it first stands, with what
-// is written for it and how often; each byte that is no UTF-8 likewise.
+// is written for it and how often; each byte that is no UTF-8 likewise. The include lines of
+// a Markdown file are no text of it: the file each names shows in its place.
 void ReportReplacements(const SourceFile& file, Messages& messages);
+
+// What an include line says of the file it read, beyond its text: bytes after its compressed
+// data, which gzip reads past with a warning. from and line are the include line's place.
+void ReportReading(const SourceFile& included, std::string_view from, int line, Messages& messages);
 
 }  // namespace catmake

@@ -36,8 +36,16 @@ bool ReadPlain(const std::string& path, std::string& bytes, std::string& failure
     }
 }
 
-// gzip data, several members one after the other too, as gzip writes them.
-bool Inflate(const std::string& compressed, std::string& bytes, std::string& failure) {
+// Whether the bytes begin a gzip member: its two magic bytes.
+bool BeginsMember(const Bytef* next, uInt count) {
+    return count >= 2 && next[0] == 0x1F && next[1] == 0x8B;
+}
+
+// gzip data, several members one after the other too, as gzip writes them. Bytes after the
+// last member that begin no other are ignored, as gzip ignores them: zeros, a tape's or a
+// disk's padding, without a word, any other bytes counted in ignored.
+bool Inflate(const std::string& compressed, std::string& bytes, std::size_t& ignored,
+             std::string& failure) {
     z_stream stream{};
     if (inflateInit2(&stream, 15 + 32) != Z_OK) {
         failure = "cannot be read (zlib does not start)";
@@ -48,7 +56,15 @@ bool Inflate(const std::string& compressed, std::string& bytes, std::string& fai
     char block[64 * 1024];
     int status = Z_OK;
     while (status == Z_OK || (status == Z_STREAM_END && stream.avail_in > 0)) {
-        if (status == Z_STREAM_END) inflateReset(&stream);
+        if (status == Z_STREAM_END) {
+            if (!BeginsMember(stream.next_in, stream.avail_in)) {
+                const std::string_view rest(reinterpret_cast<const char*>(stream.next_in),
+                                            stream.avail_in);
+                if (rest.find_first_not_of('\0') != std::string_view::npos) ignored = rest.size();
+                break;
+            }
+            inflateReset(&stream);
+        }
         stream.next_out = reinterpret_cast<Bytef*>(block);
         stream.avail_out = sizeof block;
         status = inflate(&stream, Z_NO_FLUSH);
@@ -85,7 +101,7 @@ bool ReadSource(const std::string& path, SourceFile& file, std::string& failure)
     if (!ReadPlain(path, bytes, failure)) return false;
     if (path.ends_with(".gz")) {
         std::string inflated;
-        if (!Inflate(bytes, inflated, failure)) return false;
+        if (!Inflate(bytes, inflated, file.ignoredBytes, failure)) return false;
         bytes.swap(inflated);
     }
     if (std::string_view(bytes).starts_with(ByteOrderMark)) bytes.erase(0, ByteOrderMark.size());

@@ -13,6 +13,8 @@ struct SourceFile {
     std::string text;  // the bytes, a byte order mark at the start taken off
     std::vector<std::size_t>
         lineStarts;  // where line k begins, at [k - 1]; LF, CR LF or CR end one
+    // Bytes after the gzip data that gzip reads past with a warning; zeros are not counted.
+    std::size_t ignoredBytes = 0;
 
     // Line k without its line end; empty past the last.
     std::string_view Line(int k) const;

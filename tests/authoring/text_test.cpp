@@ -28,6 +28,29 @@ TEST(Printable, EscapesWhatCouldSteerATerminal) {
     }
 }
 
+// A name that holds U+202E would show the rest of its message line turned around, U+2028
+// would break the line, U+200B or U+FEFF would hide in it: each is named, whole.
+TEST(Printable, NamesTheControlsOfDirectionAndFormat) {
+    struct TextCase {
+        std::string_view text, shown;
+    };
+    static constexpr TextCase cases[] = {
+        {"a\xe2\x80\xae"
+         "b.md",
+         "a\\u{202e}b.md"},                                  // right-to-left override
+        {"\xe2\x80\x8b\xe2\x80\x8f", "\\u{200b}\\u{200f}"},  // first and last of a range
+        {"\xe2\x80\xa8\xe2\x80\xa9", "\\u{2028}\\u{2029}"},  // line and paragraph separators
+        {"\xe2\x81\xa6\xe2\x81\xa9", "\\u{2066}\\u{2069}"},  // the isolates
+        {"\xd8\x9c\xef\xbb\xbf", "\\u{061c}\\u{feff}"},      // Arabic letter mark, BOM
+        {"\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5",  // their neighbours
+         "\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(Printable(c.text), c.shown);
+    }
+}
+
 TEST(Quoted, ShowsHighBytesAsTheScreenDoesAndControlsAsEscapes) {
     EXPECT_EQ(Quoted("caf\x82 \xCD\x1b"), "\"caf\xc3\xa9 \xe2\x95\x90\\x1b\"");
     EXPECT_EQ(QuotedRaw("caf\xc3\xa9\x1b"), "\"caf\xc3\xa9\\x1b\"");

@@ -1090,3 +1090,27 @@ TEST_F(Catcheck, ReadsAsTheLoadersDoOnAnyFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// catmake writes code page 437: a rule of "─" (C4h) and then "café" (82h for "é") is a UTF-8
+// lead and, after ASCII, a continuation byte. The ASCII between them ends the character
+// begun, so the file is no UTF-8 and draws no word.
+TEST_F(Catcheck, CodePage437TextWithAsciiBetweenLeadAndContinuationIsNoUtf8) {
+    const std::string letters = DosLines({"Office", "=010000", "Letters#office", "="});
+    const std::string clean = "catcheck: 0 errors, 0 warnings, 0 notes in 2 files";
+    const std::vector<Case> cases = {
+        {"a rule, then an accent on the same line",
+         {{"katalog.txt", letters}, {"office.txt", DosLines({"=1=", "\xC4 caf\x82", "="})}},
+         {clean}},
+        {"a rule, then an accent on the next line",
+         {{"katalog.txt", letters}, {"office.txt", DosLines({"=1=", "\xC4", "caf\x82", "="})}},
+         {clean}},
+        {"a four-byte lead, a space, then three continuation bytes",
+         {{"katalog.txt", letters}, {"office.txt", DosLines({"=1=", "\xF0 \x90\x80\x80", "="})}},
+         {clean}},
+    };
+    RunCases(cases);
+}
+
+}  // namespace
