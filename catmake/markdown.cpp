@@ -206,6 +206,19 @@ std::string_view FenceOf(std::string_view line) {
     return line.substr(0, line.find_first_not_of(line.front()));
 }
 
+// Whether the line begins a list item: "-", "+", "*" or up to nine digits and "." or ")",
+// then a space or the line's end, after quote marks and spaces.
+bool BeginsItem(std::string_view line) {
+    line.remove_prefix(std::min(line.find_first_not_of(" \t>"), line.size()));
+    std::size_t digits = 0;
+    while (digits < line.size() && digits < 9 && line[digits] >= '0' && line[digits] <= '9') {
+        ++digits;
+    }
+    const std::string_view marks = digits > 0 ? ".)" : "-+*";
+    if (line.size() <= digits || marks.find(line[digits]) == std::string_view::npos) return false;
+    return line.size() == digits + 1 || line[digits + 1] == ' ' || line[digits + 1] == '\t';
+}
+
 bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -241,10 +254,11 @@ CostlyText FindCostlyText(std::string_view text, std::size_t cellRoom) {
         }
         fence = FenceOf(line);
         if (!fence.empty()) continue;
-        // A heading is a paragraph of its own line.
+        // A heading is a paragraph of its own line; a list item, and each row of a table,
+        // begin one.
         const bool heading =
             line.find_first_not_of(' ') <= 3 && line[line.find_first_not_of(' ')] == '#';
-        if (paragraph == 0 || heading) {
+        if (paragraph == 0 || heading || tableLine != 0 || BeginsItem(line)) {
             paragraph = number;
             brackets = 0;
         }

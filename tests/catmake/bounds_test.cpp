@@ -160,6 +160,8 @@ TEST_F(Bounds, TextThatWouldCostTheParserDearIsRefused) {
          "seconds over: give it blank lines, or put code between fences" +
              further},
         {"1,000 \"[\" a paragraph", Times(Times("![[]()", 500) + "\n\n", 3), ""},
+        {"700 \"[\" an item, in items side by side",
+         Times("- " + Times("[a](u) [b]", 175) + "\n  " + Times("[c]", 350) + "\n", 3), ""},
         {"code between fences", "~~~~\n" + Times("[[[[", 1'000) + "\n```\n~~~~\n", ""},
     };
     for (const Case& c : cases) {
