@@ -26,7 +26,7 @@ constexpr std::string_view IncludeEnd = "}}";
 // (the chunks come from calloc and are never reused before ReleaseDocuments), carries its size
 // in a header for realloc, and is never freed alone.
 constexpr std::size_t ChunkBytes = std::size_t{4} << 20;
-constexpr std::size_t Header = 16;  // the size, and the alignment of every allocation
+constexpr std::size_t Header = 8;  // the size, and the alignment of every allocation
 
 struct Chunk {
     char* bytes = nullptr;
