@@ -160,8 +160,10 @@ void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cm
 }  // namespace
 
 bool IsCheapToParse(Reading& reading, const SourceFile& file) {
-    const CostlyText costly = FindCostlyText(file.text, TableCellCapacity - reading.cells);
+    const CostlyText costly =
+        FindCostlyText(file.text, TableCellCapacity - reading.cells, MarkCapacity - reading.marks);
     reading.cells += costly.cells;
+    reading.marks += costly.marks;
     if (costly.line == 0) return true;
     AddFinding(reading.messages, file.path, costly.line, 1, Severity::Error,
                costly.why + "; the file is read no further");

@@ -44,6 +44,7 @@ struct Reading {
     std::vector<std::string> chain;        // the files being read, the source first
     std::vector<FileIdentity> chainFiles;  // the same files, as the system knows them
     std::size_t cells = 0;                 // table cells parsed so far: at most TableCellCapacity
+    std::size_t marks = 0;                 // marks of inline Markdown: at most MarkCapacity
     std::size_t lineRoom = SIZE_MAX;       // lines the leaf being laid out may take
     bool full = false;  // the catalogue cannot take what was read: reading stopped, and said
 };

@@ -219,12 +219,14 @@ bool BeginsItem(std::string_view line) {
     return line.size() == digits + 1 || line[digits + 1] == ' ' || line[digits + 1] == '\t';
 }
 
+bool IsMark(char c) { return std::string_view("[*_`<!&\\~").find(c) != std::string_view::npos; }
+
 bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 }  // namespace
 
-CostlyText FindCostlyText(std::string_view text, std::size_t cellRoom) {
+CostlyText FindCostlyText(std::string_view text, std::size_t cellRoom, std::size_t markRoom) {
     CostlyText found;
     std::string_view fence;  // the fence the code is in, or empty
     int paragraph = 0;       // its first line, or 0 after a blank line
@@ -268,6 +270,15 @@ CostlyText FindCostlyText(std::string_view text, std::size_t cellRoom) {
             found.why = "the paragraph holds more than " + std::to_string(BracketCapacity) +
                         " \"[\", which the parser would take seconds over: give it blank "
                         "lines, or put code between fences";
+            return found;
+        }
+        found.marks += static_cast<std::size_t>(std::count_if(line.begin(), line.end(), IsMark));
+        if (found.marks > markRoom) {
+            found.line = number;
+            found.why = "the run's text goes past the " + std::to_string(MarkCapacity) +
+                        " marks of inline Markdown (\"[\", \"*\", \"_\", \"`\", \"<\", \"!\", "
+                        "\"&\", \"\\\", \"~\") that catmake parses, a node or more each: put code "
+                        "between fences, or split the catalogue";
             return found;
         }
         if (heading) paragraph = 0;

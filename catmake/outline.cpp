@@ -242,7 +242,7 @@ Entry MakeTop(Build& build, const Top& top, bool thirdLevel) {
 }  // namespace
 
 void BuildOutline(const SourceFile& source, Outline& outline, Messages& messages) {
-    Build build{source, messages, {messages, {}, 0, 0, {}, {}, 0, SIZE_MAX, false},
+    Build build{source, messages, {messages, {}, 0, 0, {}, {}, 0, 0, SIZE_MAX, false},
                 {},     false,    false};
     BeginReading(build.reading, source);
     ReportCharactersOnce(build.reading, source);

@@ -132,8 +132,9 @@ TEST_F(Bounds, ReadingStopsWhereTheCatalogueCannotTakeMore) {
 }
 
 // A table wider than a screen, tables of more cells than a run lays out, a paragraph of more
-// "[" than the parser takes in time: each an error at its line, found before the parse; at
-// the bound, or in code between fences, the text is laid out.
+// "[" than the parser takes in time, more marks of inline Markdown than a run parses: each an
+// error at its line, found before the parse; at the bound, or in code between fences, the
+// text is laid out.
 TEST_F(Bounds, TextThatWouldCostTheParserDearIsRefused) {
     struct Case {
         std::string name;
@@ -162,6 +163,11 @@ TEST_F(Bounds, TextThatWouldCostTheParserDearIsRefused) {
         {"1,000 \"[\" a paragraph", Times(Times("![[]()", 500) + "\n\n", 3), ""},
         {"700 \"[\" an item, in items side by side",
          Times("- " + Times("[a](u) [b]", 175) + "\n  " + Times("[c]", 350) + "\n", 3), ""},
+        {"8,000,004 marks", Times("**a** ", 2'000'001),
+         "a.md:3:1: error: the run's text goes past the 8000000 marks of inline Markdown (\"[\", "
+         "\"*\", \"_\", \"`\", \"<\", \"!\", \"&\", \"\\\", \"~\") that catmake parses, a node or "
+         "more each: put code between fences, or split the catalogue" +
+             further},
         {"code between fences", "~~~~\n" + Times("[[[[", 1'000) + "\n```\n~~~~\n", ""},
     };
     for (const Case& c : cases) {
