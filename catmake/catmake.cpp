@@ -1,6 +1,7 @@
 // catmake/catmake.cpp: the command line.
 #include "catmake/catmake.h"
 
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "authoring/command_line.h"
 #include "authoring/report.h"
+#include "catmake/markdown.h"
 #include "catmake/outline.h"
 #include "catmake/output.h"
 #include "catmake/source.h"
@@ -63,9 +65,8 @@ std::optional<int> ParseArguments(int argc, char** argv, std::ostream& out, std:
     arguments.source = given.operands.front();
     return std::nullopt;
 }
-}  // namespace
 
-int RunCatmake(int argc, char** argv, std::ostream& out, std::ostream& err) {
+int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     Arguments arguments;
     if (const std::optional<int> code = ParseArguments(argc, argv, out, err, arguments)) {
         return *code;
@@ -87,6 +88,20 @@ int RunCatmake(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     if (!written) return 2;
     return Count(messages, Severity::Warning) > 0 ? 1 : 0;
+}
+}  // namespace
+
+// Memory runs out as any failure does: a message and exit 2, never an abort. The parser's
+// arena throws std::bad_alloc as the standard library does; what was read is let go as the
+// exception leaves, and nothing was written (the write makes its files whole or not at all).
+int RunCatmake(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    try {
+        return Run(argc, argv, out, err);
+    } catch (const std::bad_alloc&) {
+        ReleaseDocuments();
+        err << "catmake: out of memory\n";
+        return 2;
+    }
 }
 
 }  // namespace catmake

@@ -4,16 +4,26 @@
 #include "catmake/includes.h"
 
 #include <cmark-gfm.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
 #include "authoring/text.h"
+#include "catalogue/topic.h"
 #include "catmake/markdown.h"
 
 namespace catmake {
 
 namespace {
 constexpr int IncludeDepth = 8;  // includes inside included Markdown, this deep at most
+constexpr auto TopicLines = static_cast<std::size_t>(catalogue::TopicLineCapacity);
+
+// A file that does not stat (it is missing, say) is no one on the chain: reading it fails.
+FileIdentity IdentityOf(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return {};
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
 
 int LineOf(cmark_node* node) { return cmark_node_get_start_line(node); }
 int ColumnOf(cmark_node* node) { return std::max(1, cmark_node_get_start_column(node)); }
@@ -28,6 +38,47 @@ bool HoldsIncludeLine(cmark_node* block, const SourceFile& file) {
 
 void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cmark_node*>& blocks,
                   Lines& lines, int depth);
+
+// Lines of text past the first count ends of a line, which a leaf has no room for.
+std::string_view FirstLines(std::string_view text, std::size_t count) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\n' && text[at] != '\r' && text[at] != '\f') continue;
+        if (count-- == 0) return text.substr(0, at);
+    }
+    return text;
+}
+
+// Reading stops at a leaf that passes the lines its menu still has room for: the parts it
+// would be split into could never fit.
+bool PassesRoom(Reading& reading, const std::string& file, int line, const Lines& lines) {
+    if (reading.full || lines.size() <= reading.lineRoom) return reading.full;
+    reading.full = true;
+    AddFinding(reading.messages, file, line, 1, Severity::Error,
+               "the leaf's text goes past the " + std::to_string(reading.lineRoom) +
+                   " lines its menu has room for here (99 items of " + std::to_string(TopicLines) +
+                   " lines, the parts of long sections counted): reading stops; split the "
+                   "section or its menu");
+    return true;
+}
+
+// Why the file cannot be included here, or empty.
+std::string IncludeFault(const Reading& reading, const std::string& full, int depth) {
+    const FileIdentity identity = IdentityOf(full);
+    if (identity != FileIdentity{} &&
+        std::find(reading.chainFiles.begin(), reading.chainFiles.end(), identity) !=
+            reading.chainFiles.end()) {
+        std::string chain;
+        for (const std::string& name : reading.chain) chain += name + " includes ";
+        return "would include itself without end: " + chain + full;
+    }
+    if (depth >= IncludeDepth)
+        return "is included too deep: " + std::to_string(IncludeDepth) + " files deep at most";
+    if (reading.includes >= IncludeCapacity) {  // checked last: it stops the reading
+        return "is one include past the " + std::to_string(IncludeCapacity) +
+               " that catmake reads in one run";
+    }
+    return {};
+}
 
 void SayGuards(Reading& reading, const std::string& file, const RenderNotes& notes) {
     if (notes.guarded == 0) return;
@@ -50,33 +101,45 @@ std::vector<cmark_node*> TopBlocks(cmark_node* document) {
 void RenderInclude(Reading& reading, const SourceFile& from, int line, const std::string& path,
                    Lines& lines, int depth) {
     SourceFile included;
-    std::string failure;
     const std::string full = JoinPath(FolderOf(from.path), path);
-    if (depth >= IncludeDepth) failure = "is included too deep (is it including itself?)";
-    if (!failure.empty() || !ReadSource(full, included, failure)) {
+    std::string failure = IncludeFault(reading, full, depth);
+    ++reading.includes;  // a failed one too: each may be an error of its own
+    if (!failure.empty() || !ReadSource(full, included, failure, ReadCapacity - reading.bytes)) {
         AddFinding(reading.messages, from.path, line, 1, Severity::Error,
                    "the included file " + authoring::QuotedRaw(full) + " " + failure);
+        // Every include after these would fail as well: reading stops.
+        if (IsPastRoom(failure) || reading.includes >= IncludeCapacity) reading.full = true;
         return;
     }
+    reading.bytes += included.text.size();
     ReportReading(included, from.path, line, reading.messages);
     ReportCharactersOnce(reading, included);
     RenderNotes notes;
     if (!IsMarkdownName(full)) {
-        RenderPlainText(included.text, lines, notes, 1);
+        const std::size_t room = reading.lineRoom - std::min(reading.lineRoom, lines.size());
+        RenderPlainText(FirstLines(included.text, room), lines, notes, 1);
         SayGuards(reading, included.path, notes);
+        PassesRoom(reading, from.path, line, lines);
         return;
     }
+    if (!IsCheapToParse(reading, included)) return;
     cmark_node* document = ParseMarkdown(included.text);
+    reading.chain.push_back(full);
+    reading.chainFiles.push_back(IdentityOf(full));
     RenderBlocks(reading, included, TopBlocks(document), lines, depth + 1);
+    reading.chain.pop_back();
+    reading.chainFiles.pop_back();
 }
 
 void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cmark_node*>& blocks,
                   Lines& lines, int depth) {
     RenderNotes notes;
     for (cmark_node* block : blocks) {
+        if (reading.full) break;
         if (IsIncludeLine(block)) {
             int line = LineOf(block);
             for (const std::string& path : IncludeLinePaths(block)) {
+                if (reading.full) break;
                 RenderInclude(reading, file, line++, path, lines, depth);
             }
             continue;
@@ -91,10 +154,29 @@ void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cm
                        "text: give it a line of its own in the leaf's text");
         }
         RenderBlock(block, lines, notes);
+        PassesRoom(reading, file.path, LineOf(block), lines);
     }
     SayGuards(reading, file.path, notes);
 }
 }  // namespace
+
+bool IsCheapToParse(Reading& reading, const SourceFile& file) {
+    const CostlyText costly =
+        FindCostlyText(file.text, TableCellCapacity - reading.cells, MarkCapacity - reading.marks);
+    reading.cells += costly.cells;
+    reading.marks += costly.marks;
+    if (costly.line == 0) return true;
+    AddFinding(reading.messages, file.path, costly.line, 1, Severity::Error,
+               costly.why + "; the file is read no further");
+    reading.full = true;
+    return false;
+}
+
+void BeginReading(Reading& reading, const SourceFile& source) {
+    reading.bytes = source.text.size();
+    reading.chain.assign(1, source.path);
+    reading.chainFiles.assign(1, IdentityOf(source.path));
+}
 
 void ReportCharactersOnce(Reading& reading, const SourceFile& file) {
     if (reading.scanned.insert(file.path).second) ReportReplacements(file, reading.messages);

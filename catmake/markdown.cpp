@@ -8,6 +8,9 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace catmake {
@@ -15,6 +18,63 @@ namespace catmake {
 namespace {
 constexpr std::string_view IncludeStart = "{{#include ";
 constexpr std::string_view IncludeEnd = "}}";
+
+// The parser's memory, an arena of our own: cmark-gfm's own arena aborts when calloc fails,
+// and a run out of memory is to end as any failed run does, with a message and exit 2. So a
+// failed allocation throws std::bad_alloc, which RunCatmake catches; cmark-gfm is built with
+// unwind tables, and no document parsed in the run is used again. Every allocation is zeroed
+// (the chunks come from calloc and are never reused before ReleaseDocuments), carries its size
+// in a header for realloc, and is never freed alone.
+constexpr std::size_t ChunkBytes = std::size_t{4} << 20;
+constexpr std::size_t Header = 8;  // the size, and the alignment of every allocation
+
+struct Chunk {
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::size_t used = 0;
+};
+std::vector<Chunk> chunks;
+char* lastAllocation = nullptr;  // where realloc may grow in place, at the end of the last chunk
+
+void* ArenaAllocate(std::size_t count, std::size_t size) {
+    if (size != 0 && count > (SIZE_MAX - 2 * Header) / size) throw std::bad_alloc();
+    const std::size_t need = (count * size + 2 * Header - 1) / Header * Header;
+    if (chunks.empty() || chunks.back().size - chunks.back().used < need) {
+        const std::size_t bytes = std::max(ChunkBytes, need);
+        chunks.reserve(chunks.size() + 1);
+        char* fresh = static_cast<char*>(std::calloc(1, bytes));
+        if (fresh == nullptr) throw std::bad_alloc();
+        chunks.push_back({fresh, bytes, 0});
+    }
+    Chunk& chunk = chunks.back();
+    char* block = chunk.bytes + chunk.used;
+    chunk.used += need;
+    std::memcpy(block, &need, sizeof need);
+    lastAllocation = block;
+    return block + Header;
+}
+
+void* ArenaReallocate(void* pointer, std::size_t size) {
+    if (pointer == nullptr) return ArenaAllocate(1, size);
+    char* block = static_cast<char*>(pointer) - Header;
+    std::size_t had = 0;
+    std::memcpy(&had, block, sizeof had);
+    if (size + Header <= had) return pointer;
+    const std::size_t need = (size + 2 * Header - 1) / Header * Header;
+    Chunk& last = chunks.back();
+    if (block == lastAllocation && block + need <= last.bytes + last.size) {
+        last.used += need - had;
+        std::memcpy(block, &need, sizeof need);
+        return pointer;
+    }
+    void* moved = ArenaAllocate(1, size);
+    std::memcpy(moved, pointer, had - Header);
+    return moved;
+}
+
+void ArenaFree(void*) {}
+
+cmark_mem arena = {ArenaAllocate, ArenaReallocate, ArenaFree};
 
 cmark_syntax_extension* includeLines = nullptr;
 cmark_node_type includeLineType = CMARK_NODE_NONE;
@@ -104,8 +164,7 @@ cmark_syntax_extension* IncludeLines() {
 // cost time.
 cmark_node* ParseMarkdown(std::string_view text) {
     cmark_gfm_core_extensions_ensure_registered();
-    cmark_parser* parser =
-        cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, cmark_get_arena_mem_allocator());
+    cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, &arena);
     // Include lines first: the table extension takes every line of a paragraph as its own,
     // as a table's heading or not, and the extensions after it never see them.
     cmark_parser_attach_syntax_extension(parser, IncludeLines());
@@ -118,6 +177,134 @@ cmark_node* ParseMarkdown(std::string_view text) {
     cmark_node* document = cmark_parser_finish(parser);
     cmark_parser_free(parser);
     return document;
+}
+
+namespace {
+// The cells of a table's delimiter row ("|---|:-:|"), inside quotes and items too; 0 for any
+// other line.
+int DelimiterCells(std::string_view line) {
+    line.remove_prefix(std::min(line.find_first_not_of(" \t>"), line.size()));
+    if (line.find_first_not_of("-:| \t") != std::string_view::npos) return 0;
+    if (line.find('|') == std::string_view::npos) return 0;
+    int cells = 0;
+    bool dash = false;
+    for (const char c : line) {
+        if (c == '-') dash = true;
+        if (c != '|') continue;
+        cells += dash ? 1 : 0;
+        dash = false;
+    }
+    return cells + (dash ? 1 : 0);
+}
+
+// The fence a line opens or closes: "```" or "~~~" and on, after at most three spaces.
+std::string_view FenceOf(std::string_view line) {
+    const std::size_t at = line.find_first_not_of(' ');
+    if (at == std::string_view::npos || at > 3) return {};
+    line.remove_prefix(at);
+    if (!line.starts_with("```") && !line.starts_with("~~~")) return {};
+    return line.substr(0, line.find_first_not_of(line.front()));
+}
+
+// Whether the line begins a list item: "-", "+", "*" or up to nine digits and "." or ")",
+// then a space or the line's end, after quote marks and spaces.
+bool BeginsItem(std::string_view line) {
+    line.remove_prefix(std::min(line.find_first_not_of(" \t>"), line.size()));
+    std::size_t digits = 0;
+    while (digits < line.size() && digits < 9 && line[digits] >= '0' && line[digits] <= '9') {
+        ++digits;
+    }
+    const std::string_view marks = digits > 0 ? ".)" : "-+*";
+    if (line.size() <= digits || marks.find(line[digits]) == std::string_view::npos) return false;
+    return line.size() == digits + 1 || line[digits + 1] == ' ' || line[digits + 1] == '\t';
+}
+
+bool IsMark(char c) { return std::string_view("[*_`<!&\\~").find(c) != std::string_view::npos; }
+
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+}  // namespace
+
+CostlyText FindCostlyText(std::string_view text, std::size_t cellRoom, std::size_t markRoom) {
+    CostlyText found;
+    std::string_view fence;  // the fence the code is in, or empty
+    int paragraph = 0;       // its first line, or 0 after a blank line
+    std::size_t brackets = 0;
+    int tableLine = 0;  // the delimiter row of the table the line may be a row of
+    std::size_t columns = 0;
+    int number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        if (!fence.empty()) {
+            const std::string_view close = FenceOf(line);
+            if (close.size() >= fence.size() && close.front() == fence.front() &&
+                IsBlank(line.substr(line.find(close) + close.size()))) {
+                fence = {};
+            }
+            continue;
+        }
+        if (IsBlank(line)) {
+            paragraph = 0;
+            brackets = 0;
+            tableLine = 0;
+            continue;
+        }
+        fence = FenceOf(line);
+        if (!fence.empty()) continue;
+        // A heading is a paragraph of its own line; a list item, and each row of a table,
+        // begin one.
+        const bool heading =
+            line.find_first_not_of(' ') <= 3 && line[line.find_first_not_of(' ')] == '#';
+        if (paragraph == 0 || heading || tableLine != 0 || BeginsItem(line)) {
+            paragraph = number;
+            brackets = 0;
+        }
+        brackets += static_cast<std::size_t>(std::count(line.begin(), line.end(), '['));
+        if (brackets > static_cast<std::size_t>(BracketCapacity)) {
+            found.line = paragraph;
+            found.why = "the paragraph holds more than " + std::to_string(BracketCapacity) +
+                        " \"[\", which the parser would take seconds over: give it blank "
+                        "lines, or put code between fences";
+            return found;
+        }
+        found.marks += static_cast<std::size_t>(std::count_if(line.begin(), line.end(), IsMark));
+        if (found.marks > markRoom) {
+            found.line = number;
+            found.why = "the run's text goes past the " + std::to_string(MarkCapacity) +
+                        " marks of inline Markdown (\"[\", \"*\", \"_\", \"`\", \"<\", \"!\", "
+                        "\"&\", \"\\\", \"~\") that catmake parses, a node or more each: put code "
+                        "between fences, or split the catalogue";
+            return found;
+        }
+        if (heading) paragraph = 0;
+        const int cells = DelimiterCells(line);
+        if (cells > TableColumnCapacity) {
+            found.line = number;
+            found.why = "a table of " + std::to_string(cells) + " columns, and a screen shows " +
+                        std::to_string(TableColumnCapacity) + " at most: split it";
+            return found;
+        }
+        if (cells > 0) {
+            tableLine = number;
+            columns = static_cast<std::size_t>(cells);
+            found.cells += 2 * columns;  // the heading and this row
+        } else if (tableLine != 0) {
+            found.cells += columns;
+        }
+        if (found.cells > cellRoom) {
+            found.line = tableLine;
+            found.why = "the table's cells, rows times columns, take the run past the " +
+                        std::to_string(TableCellCapacity) +
+                        " cells catmake lays out: shorten the tables";
+            return found;
+        }
+    }
+    return found;
 }
 
 bool IsIncludeLine(cmark_node* block) {
@@ -146,6 +333,10 @@ std::optional<std::string> IncludePath(std::string_view line) {
     return std::string(line);
 }
 
-void ReleaseDocuments() { cmark_arena_reset(); }
+void ReleaseDocuments() {
+    for (const Chunk& chunk : chunks) std::free(chunk.bytes);
+    chunks.clear();
+    lastAllocation = nullptr;
+}
 
 }  // namespace catmake

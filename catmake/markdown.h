@@ -19,6 +19,32 @@ namespace catmake {
 // document would.
 cmark_node* ParseMarkdown(std::string_view text);
 
+// Text that would cost the parser far more than its bytes, found before it is parsed: a
+// table row of more cells than a screen shows, tables of more cells than cellRoom, what is
+// left of TableCellCapacity, more marks of inline Markdown than markRoom, what is left of
+// MarkCapacity,
+// (Debian's cmark-gfm gives each row every column, and a cell costs it some 370 bytes), a
+// paragraph of so many "[" that the parser's look back over them takes seconds. Code
+// between fences is passed over: the parser takes it as it stands.
+constexpr int TableColumnCapacity = 35;
+constexpr int BracketCapacity = 1'000;  // "[" in one paragraph
+// Table cells one run lays out, each row counted at its table's columns: 1,000,000, some
+// 370 MB in the parser. A menu of table rows of eight columns of eight characters (as many as
+// 70 columns hold) is 99 x 520 x 8 = 411,840 cells: room for two such menus and more.
+constexpr std::size_t TableCellCapacity = 1'000'000;
+// Marks of inline Markdown one run parses ("[", "*", "_", "`", "<", "!", "&", "\\", "~"),
+// outside code between fences: 8,000,000. The parser keeps a node or more for each, so text
+// dense with them costs it five times what prose does a byte; the Markdown of /usr/share/doc
+// holds one in twenty bytes, so 64 MiB of it holds 3.4 million.
+constexpr std::size_t MarkCapacity = 8'000'000;
+struct CostlyText {
+    int line = 0;           // where it begins; 0 when the text has none
+    std::string why;        // the rest of a message
+    std::size_t cells = 0;  // the table cells the text makes
+    std::size_t marks = 0;  // its marks of inline Markdown
+};
+CostlyText FindCostlyText(std::string_view text, std::size_t cellRoom, std::size_t markRoom);
+
 bool IsIncludeLine(cmark_node* block);
 // The paths an include line block names, one a line from its first, as the parser read
 // them; none for any other block.

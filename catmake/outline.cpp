@@ -167,10 +167,23 @@ std::string ItemText(Build& build, cmark_node* heading, std::size_t room) {
     return text;
 }
 
-// A leaf's entries: one, or the parts of a section too long for the viewer.
+// A leaf's entries: one, or the parts of a section too long for the viewer. Once the catalogue
+// is known not to fit, or the menu is full already (CheckCapacity says so at the heading),
+// leaves are read no further: an empty entry keeps the count.
 void AddLeaf(Build& build, const Leaf& leaf, std::vector<Entry>& items) {
+    constexpr auto Capacity = static_cast<std::size_t>(catalogue::MenuItemCapacity);
+    constexpr auto SectionLines = static_cast<std::size_t>(catalogue::TopicLineCapacity);
+    if (build.reading.full || items.size() >= Capacity) {
+        items.emplace_back();
+        return;
+    }
     Lines lines;
+    build.reading.lineRoom = (Capacity - items.size()) * SectionLines;
     RenderText(build.reading, build.source, leaf.blocks, lines);
+    if (build.reading.full) {
+        items.emplace_back();
+        return;
+    }
     if (lines.empty()) lines.emplace_back();  // an empty window, as the source has it
     std::vector<Lines> parts = SplitSection(std::move(lines));
     constexpr auto Width = static_cast<std::size_t>(catalogue::MenuLineWidth);
@@ -195,8 +208,9 @@ void AddLeaf(Build& build, const Leaf& leaf, std::vector<Entry>& items) {
 void CheckCapacity(Build& build, const std::vector<Entry>& items, std::size_t before,
                    cmark_node* heading, bool& said) {
     constexpr auto Capacity = static_cast<std::size_t>(catalogue::MenuItemCapacity);
-    if (said || before >= items.size() || items.size() <= Capacity) return;
+    if (said || build.reading.full || before >= items.size() || items.size() <= Capacity) return;
     said = true;
+    build.reading.full = true;  // the run fails: what comes after is read no further
     Say(build, heading, Severity::Error,
         "this heading's items go past the 99 a menu takes (parts of long sections count as "
         "items): split the menu");
@@ -228,8 +242,11 @@ Entry MakeTop(Build& build, const Top& top, bool thirdLevel) {
 }  // namespace
 
 void BuildOutline(const SourceFile& source, Outline& outline, Messages& messages) {
-    Build build{source, messages, {messages, {}}, {}, false, false};
+    Build build{source, messages, {messages, {}, 0, 0, {}, {}, 0, 0, SIZE_MAX, false},
+                {},     false,    false};
+    BeginReading(build.reading, source);
     ReportCharactersOnce(build.reading, source);
+    if (!IsCheapToParse(build.reading, source)) return;
     cmark_node* document = ParseMarkdown(source.text);
     Shape(build, document);
     CheckShape(build);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 #include "authoring/file_open.h"
 
@@ -15,7 +16,16 @@ namespace {
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view ProgramName = "catmake";  // names it in the failure phrases
 
-bool ReadPlain(const std::string& path, std::string& bytes, std::string& failure) {
+constexpr std::string_view PastRoomStart = "goes past the ";
+
+// The phrase for a file that goes past what the run has room for.
+std::string PastRoom() {
+    return std::string(PastRoomStart) + std::to_string(ReadCapacity >> 20) +
+           " MiB that catmake reads in one run, the source and its includes together";
+}
+
+bool ReadPlain(const std::string& path, std::string& bytes, std::string& failure,
+               std::size_t room) {
     int openFailure = 0;
     std::uint64_t size = 0;  // read to its end however long: a file may grow
     const int fd = authoring::OpenRegularFile(path, openFailure, size);
@@ -33,6 +43,11 @@ bool ReadPlain(const std::string& path, std::string& bytes, std::string& failure
             return count == 0;
         }
         bytes.append(block, static_cast<std::size_t>(count));
+        if (bytes.size() > room) {
+            failure = PastRoom();
+            close(fd);
+            return false;
+        }
     }
 }
 
@@ -45,7 +60,7 @@ bool BeginsMember(const Bytef* next, uInt count) {
 // last member that begin no other are ignored, as gzip ignores them: zeros, a tape's or a
 // disk's padding, without a word, any other bytes counted in ignored.
 bool Inflate(const std::string& compressed, std::string& bytes, std::size_t& ignored,
-             std::string& failure) {
+             std::string& failure, std::size_t room) {
     z_stream stream{};
     if (inflateInit2(&stream, 15 + 32) != Z_OK) {
         failure = "cannot be read (zlib does not start)";
@@ -69,9 +84,14 @@ bool Inflate(const std::string& compressed, std::string& bytes, std::size_t& ign
         stream.avail_out = sizeof block;
         status = inflate(&stream, Z_NO_FLUSH);
         bytes.append(block, sizeof block - stream.avail_out);
+        if (bytes.size() > room) break;  // said below, as the data is read no further
         if (status == Z_BUF_ERROR && stream.avail_in == 0) break;  // the data ended early
     }
     inflateEnd(&stream);
+    if (bytes.size() > room) {
+        failure = PastRoom();
+        return false;
+    }
     if (status != Z_STREAM_END) failure = "is not valid gzip data";
     return status == Z_STREAM_END;
 }
@@ -94,14 +114,14 @@ std::string_view SourceFile::Line(int k) const {
                                          (end == std::string::npos ? text.size() : end) - start);
 }
 
-bool ReadSource(const std::string& path, SourceFile& file, std::string& failure) {
+bool ReadSource(const std::string& path, SourceFile& file, std::string& failure, std::size_t room) {
     file = SourceFile{};
     file.path = path;
     std::string bytes;
-    if (!ReadPlain(path, bytes, failure)) return false;
+    if (!ReadPlain(path, bytes, failure, room)) return false;
     if (path.ends_with(".gz")) {
         std::string inflated;
-        if (!Inflate(bytes, inflated, file.ignoredBytes, failure)) return false;
+        if (!Inflate(bytes, inflated, file.ignoredBytes, failure, room)) return false;
         bytes.swap(inflated);
     }
     if (std::string_view(bytes).starts_with(ByteOrderMark)) bytes.erase(0, ByteOrderMark.size());
@@ -109,6 +129,8 @@ bool ReadSource(const std::string& path, SourceFile& file, std::string& failure)
     FindLines(file);
     return true;
 }
+
+bool IsPastRoom(std::string_view failure) { return failure.starts_with(PastRoomStart); }
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');

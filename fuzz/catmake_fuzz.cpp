@@ -12,20 +12,17 @@
 // Bounded, so that no input costs more than a second or two under the sanitizers and no path
 // leaves the scratch directory; an input outside the bounds is rejected (-1), never run:
 //  - at most MaxInput bytes in all; run.sh gives the same -max_len. Some costs grow faster
-//    than the input, and a small input keeps them far below the timeout, so that a hang is a
-//    new fault, not one of these known ones: a table too wide for the viewer is laid out a
-//    cell a line, so its lines grow as its rows times the header's cells (Debian's cmark-gfm
-//    gives every row all of them), and cmark-gfm takes time quadratic in many "![[]()", as
-//    each "[" looks back over the ones before it.
-//  - main.md holds "{{#include " at most MaxIncludes times, each followed, after spaces, by
-//    "a.md" or "b.txt", spaces and "}}". Every include line the tool takes is among these, so
-//    its path is a.md, b.txt or one that begins with a name no file in in/ has: never an
-//    absolute path, one outside in/, main.md itself or a compressed file. The worst input found,
-//    four includes of a table that fills the rest of the 2 KB, takes 1.3 s and 490 MB under the
-//    sanitizers.
-//  - a.md holds no "{{#include " at all, so includes go one deep. A file that includes itself
-//    K times is parsed about K^9 times before the depth limit of 8 stops it: a known fault,
-//    left out here until it is mended. b.txt is plain text, whose include lines are text.
+//    than the input, within catmake's own bounds, and a small input keeps them far below the
+//    timeout, so that a hang is a new fault: a table has at most 35 columns and Debian's
+//    cmark-gfm gives every row all of them, laid out a cell a line when too wide for the
+//    viewer; a paragraph holds at most 1,000 "[", each of which cmark-gfm looks back over.
+//  - main.md and a.md hold "{{#include " at most MaxIncludes times each, each followed,
+//    after spaces, by "main.md", "a.md" or "b.txt", spaces and "}}". Every include line the
+//    tool takes is among these, so its path is one of the three or one that begins with a
+//    name no file in in/ has: never an absolute path, one outside in/ or a compressed file.
+//    A file that includes itself, at once or through the other, is an error at the include;
+//    without a loop the includes go two deep, so an input is read at most MaxIncludes^2
+//    times over. b.txt is plain text, whose include lines are text.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +43,7 @@ namespace {
 using fuzz::Check;
 
 constexpr std::size_t MaxInput = 2048;
-constexpr int MaxIncludes = 4;
+constexpr int MaxIncludes = 8;
 constexpr std::string_view IncludeStart = "{{#include ";
 constexpr const char* SourceFiles[] = {"in/main.md", "in/a.md", "in/b.txt"};
 
@@ -60,14 +57,17 @@ std::string_view SkipSpaces(std::string_view text) {
     return text.substr(std::min(text.find_first_not_of(' '), text.size()));
 }
 
-// Whether every "{{#include " in text names a.md or b.txt, and there are at most MaxIncludes.
+// Whether every "{{#include " in text names one of the files, and there are at most
+// MaxIncludes.
 bool IncludesOnlyTheParts(std::string_view text) {
     int count = 0;
     for (std::size_t at = text.find(IncludeStart); at != std::string_view::npos;
          at = text.find(IncludeStart, at + 1)) {
         if (++count > MaxIncludes) return false;
         std::string_view rest = SkipSpaces(text.substr(at + IncludeStart.size()));
-        if (fuzz::StartsWith(rest, "a.md")) {
+        if (fuzz::StartsWith(rest, "main.md")) {
+            rest.remove_prefix(7);
+        } else if (fuzz::StartsWith(rest, "a.md")) {
             rest.remove_prefix(4);
         } else if (fuzz::StartsWith(rest, "b.txt")) {
             rest.remove_prefix(5);
@@ -105,9 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::vector<fuzz::Part> parts = fuzz::SplitParts(input);
     if (!IncludesOnlyTheParts(parts[0].bytes)) return -1;
-    if (parts.size() > 1 && parts[1].bytes.find(IncludeStart) != std::string_view::npos) {
-        return -1;
-    }
+    if (parts.size() > 1 && !IncludesOnlyTheParts(parts[1].bytes)) return -1;
 
     fuzz::MakeEmptyDirectory("in");
     fuzz::MakeEmptyDirectory("out");
