@@ -129,6 +129,7 @@ int AnswersAwaited(long nowMs) {
 
 int AnswerEscapeWaitMs(long nowMs) {
     if (AnswersAwaited(nowMs) == 0) return 0;
+    if (pacing.sampleCount == 0) return EscapeAnswerUnknownMs;
     return static_cast<int>(std::max<long>(2 * QuickestAnswer(), EscapeAnswerFloorMs));
 }
 

@@ -48,8 +48,10 @@ constexpr int AnswerSamples = 8;
 constexpr int CostBytes = 64;
 constexpr int JitterFloorMs = 20;  // and half the round trip: what an answer may vary by
 // While an answer is owed, a lone ESC may be its first byte: it waits twice the round trip for
-// the rest, at least EscapeAnswerFloorMs (the decoder's cap bounds it above).
+// the rest, at least EscapeAnswerFloorMs, and EscapeAnswerUnknownMs before the first answer
+// (the decoder's cap bounds it above).
 constexpr int EscapeAnswerFloorMs = 250;
+constexpr int EscapeAnswerUnknownMs = 500;
 // A line whose last answer came back within FastAnswerMs keeps up: it is asked again only once
 // RecheckMs have passed or RecheckBytes gone out since, not with every update.
 constexpr int FastAnswerMs = 10;

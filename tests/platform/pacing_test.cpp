@@ -269,7 +269,7 @@ TEST(Pacing, CountsTheAnswersStillToCome) {
     EXPECT_EQ(AnswerEscapeWaitMs(0), 0);
     NoteUpdateSent(100, true, 0);
     EXPECT_EQ(AnswersAwaited(1), 1);  // not yet known: it may answer
-    EXPECT_EQ(AnswerEscapeWaitMs(1), EscapeAnswerFloorMs);
+    EXPECT_EQ(AnswerEscapeWaitMs(1), EscapeAnswerUnknownMs);
     NoteStatusAnswer(300);
     EXPECT_EQ(RoundTripMs(), 300);
     EXPECT_EQ(AnswersAwaited(300), 0);
@@ -286,6 +286,12 @@ TEST(Pacing, CountsTheAnswersStillToCome) {
     EXPECT_EQ(AnswersAwaited(2201), 1);
     NoteStatusAnswer(2300);  // with none owed: the late one
     EXPECT_EQ(AnswersAwaited(2301), 0);
+
+    ResetPacing();  // a round trip of 100 ms: an ESC waits the floor
+    NoteUpdateSent(100, true, 0);
+    NoteStatusAnswer(100);
+    NoteUpdateSent(100, true, 200);
+    EXPECT_EQ(AnswerEscapeWaitMs(200), EscapeAnswerFloorMs);
 
     ResetPacing();  // a terminal that never answered is not waited for once given up
     NoteUpdateSent(100, true, 0);
