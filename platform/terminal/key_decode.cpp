@@ -13,7 +13,8 @@
 //   CSI n$, CSI n^, CSI n@   Shift+, Ctrl+, Ctrl+Shift+ key n (rxvt)
 //   CSI Z                    Shift+Tab (xterm and most others)
 //   SS3 M, SS3 j-y           application keypad: Enter and * + , - . / 0-9 (xterm, PuTTY)
-//   CSI 0n, CSI 3n           the terminal's status, answering the terminal layer: no key
+//   CSI 0n, CSI 3n           the terminal's status, answering the terminal layer: no key,
+//                            and counted inside a paste too, as a terminal answers regardless
 // Swallowed whole: every other CSI and SS3 sequence (cursor position, device attribute and
 // mode reports, focus, SGR mouse, a stray paste end CSI 201~), the X10 mouse report CSI M and
 // three raw bytes, OSC, DCS, APC, PM and SOS strings, and bracketed pastes: CSI 200~, the
@@ -34,6 +35,8 @@ constexpr std::uint8_t BelByte = 0x07;
 // A bracketed paste: the start mark, then the pasted text up to the end mark.
 constexpr std::string_view PasteStart = "\x1b[200~";
 constexpr std::string_view PasteEnd = "\x1b[201~";
+// The answers to the status request, ready and in trouble, as a paste may hold them.
+constexpr std::string_view AnswerMarks[] = {"\x1b[0n", "\x1b[3n"};
 
 // clang-format off
 // The keys without a character, in the column order of ScanCodeTable.
@@ -329,6 +332,8 @@ void DecodeCsiByte(KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t byte) {
     if (IsPasteStart(decoder, byte)) {
         decoder.state = KeyDecodeState::Paste;
         decoder.length = 0;
+        decoder.pasteIdle = 0;
+        decoder.pasteRun = static_cast<int>(PasteStart.size());
     } else if (decoder.length == 2 && byte == '[') {
         decoder.state = KeyDecodeState::LinuxKey;
         Collect(decoder, byte);
@@ -388,14 +393,34 @@ void DecodeStringByte(KeyDecoder& decoder, std::uint8_t byte) {
     }
 }
 
-// Pasted bytes are neither kept nor counted, only matched against the end mark. ESC is only the
-// mark's first byte, so a byte that breaks a partial mark is either an ESC, beginning it anew,
-// or text.
-void DecodePasteByte(KeyDecoder& decoder, std::uint8_t byte) {
-    if (byte == static_cast<std::uint8_t>(PasteEnd[decoder.length])) {
-        if (++decoder.length == static_cast<int>(PasteEnd.size())) ReturnToGround(decoder);
-    } else {
-        decoder.length = byte == EscByte ? 1 : 0;
+// Whether the bytes held and then byte begin mark (a paste's end, or an answer).
+bool ContinuesMark(const KeyDecoder& decoder, std::string_view mark, std::uint8_t byte) {
+    const auto length = static_cast<std::size_t>(decoder.length);
+    return length < mark.size() && static_cast<std::uint8_t>(mark[length]) == byte &&
+           std::equal(decoder.bytes.begin(), decoder.bytes.begin() + decoder.length, mark.begin());
+}
+
+// Pasted bytes are neither kept nor counted, only matched against the end mark and the answers
+// (which a terminal sends whatever it is pasting). ESC is only a mark's first byte, so a byte
+// that breaks a partial mark is either an ESC, beginning one anew, or text.
+void DecodePasteByte(KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t byte) {
+    if (++decoder.pasteRun > PasteRunBytes) decoder.pasteIdle = 0;
+    bool continues = ContinuesMark(decoder, PasteEnd, byte);
+    for (std::string_view answer : AnswerMarks)
+        continues = continues || ContinuesMark(decoder, answer, byte);
+    if (!continues) {
+        decoder.length = 0;
+        if (byte == EscByte) decoder.bytes[decoder.length++] = byte;
+        return;
+    }
+    decoder.bytes[decoder.length++] = byte;
+    const std::string_view held(reinterpret_cast<const char*>(decoder.bytes.data()),
+                                static_cast<std::size_t>(decoder.length));
+    if (held == PasteEnd) {
+        ReturnToGround(decoder);
+    } else if (held == AnswerMarks[0] || held == AnswerMarks[1]) {
+        ++keys.answers;
+        decoder.length = 0;
     }
 }
 
@@ -403,11 +428,37 @@ bool IsLoneEscape(KeyDecodeState state) {
     return state == KeyDecodeState::Escape || state == KeyDecodeState::StringEscape;
 }
 
+// The bytes held are the start of an answer to the status request.
+int HeldAnswerBytes(const KeyDecoder& decoder) {
+    if (decoder.state != KeyDecodeState::Escape && decoder.state != KeyDecodeState::StringEscape &&
+        decoder.state != KeyDecodeState::Csi) {
+        return 0;
+    }
+    for (std::string_view answer : AnswerMarks) {
+        const auto length = static_cast<std::size_t>(decoder.length);
+        if (length < answer.size() &&
+            std::equal(decoder.bytes.begin(), decoder.bytes.begin() + decoder.length,
+                       answer.begin())) {
+            return decoder.length;
+        }
+    }
+    return 0;
+}
+
 // The silence after which a pending state gives up: the Esc key, a dropped paste, or a dropped
-// sequence.
-int SilenceLimit(KeyDecodeState state) {
-    if (IsLoneEscape(state)) return EscapeKeySilence;
-    return state == KeyDecodeState::Paste ? PasteSilence : AbandonSilence;
+// sequence. While an answer is owed, what may be its start waits for the rest a while longer.
+int SilenceLimit(const KeyDecoder& decoder) {
+    if (decoder.state == KeyDecodeState::Paste) return PasteSilence;
+    int limit = IsLoneEscape(decoder.state) ? EscapeKeySilence : AbandonSilence;
+    if (decoder.answerWait > 0 && HeldAnswerBytes(decoder) > 0) {
+        limit = std::max(limit, decoder.answerWait);
+    }
+    return limit;
+}
+
+// What the pending state has heard of silence: a paste counts from its last run of bytes.
+int SilenceHeard(const KeyDecoder& decoder) {
+    return decoder.state == KeyDecodeState::Paste ? decoder.pasteIdle : decoder.silence;
 }
 
 }  // namespace
@@ -449,7 +500,7 @@ DecodedKeys FeedByte(KeyDecoder& decoder, std::uint8_t byte) {
             DecodeStringByte(decoder, byte);
             break;
         case KeyDecodeState::Paste:
-            DecodePasteByte(decoder, byte);
+            DecodePasteByte(decoder, keys, byte);
             break;
     }
     return keys;
@@ -461,16 +512,33 @@ DecodedKeys FeedSilence(KeyDecoder& decoder, int milliseconds) {
     // Silence past the longest limit changes nothing; counting no more of it, the sum cannot
     // overflow.
     decoder.silence += std::min(milliseconds, PasteSilence);
-    if (decoder.silence >= SilenceLimit(decoder.state)) {
+    decoder.pasteIdle += std::min(milliseconds, PasteSilence);
+    if (SilenceHeard(decoder) >= SilenceLimit(decoder)) {
         if (IsLoneEscape(decoder.state)) AddByte(keys, EscByte);
         ReturnToGround(decoder);
     }
     return keys;
 }
 
+void NoteInputGap(KeyDecoder& decoder, int milliseconds) {
+    if (milliseconds > PasteRunGapMs) decoder.pasteRun = 0;
+    if (decoder.state != KeyDecodeState::Paste || milliseconds <= 0) return;
+    // Time that passed while bytes waited unread counts for a paste, which is not a key
+    // sequence cut in two: keys typed by hand after an unended paste are keys once it is over.
+    decoder.pasteIdle += std::min(milliseconds, PasteSilence);
+    if (decoder.pasteIdle >= PasteSilence) ReturnToGround(decoder);
+}
+
+void ExpectAnswer(KeyDecoder& decoder, int milliseconds) {
+    decoder.answerWait =
+        milliseconds <= 0 ? 0 : std::clamp(milliseconds, EscapeKeySilence, AnswerEscapeCapMs);
+}
+
+int AnswerBytesHeld(const KeyDecoder& decoder) { return HeldAnswerBytes(decoder); }
+
 int SilenceNeeded(const KeyDecoder& decoder) {
     if (decoder.state == KeyDecodeState::Ground) return -1;
-    return SilenceLimit(decoder.state) - decoder.silence;
+    return SilenceLimit(decoder) - SilenceHeard(decoder);
 }
 
 }  // namespace platform

@@ -18,7 +18,16 @@ constexpr int AbandonSilence = 500;
 // however long. Either is bounded by AbandonSilence, so a broken reply cannot eat keys for ever.
 constexpr int KeySequenceCapacity = 32;
 // Silence ending an unended paste: long, as a link may pause mid-paste and pasted keys open menus.
+// Only bytes that come as a paste comes start the count again: a run of more than PasteRunBytes
+// bytes, each read within PasteRunGapMs of the last. A key typed by hand is a few bytes, and
+// keys come further apart than that even held down, so they never keep an unended paste open.
 constexpr int PasteSilence = 2000;
+constexpr int PasteRunBytes = 8;
+constexpr int PasteRunGapMs = 20;
+// While the terminal owes an answer to a status request, a lone ESC may be its first byte,
+// the rest held up on the link: the Esc key waits for the rest as long as the caller says
+// (ExpectAnswer), never less than EscapeKeySilence and never more than AnswerEscapeCapMs.
+constexpr int AnswerEscapeCapMs = 1000;
 
 enum class KeyDecodeState : std::uint8_t {
     Ground,         // between keys
@@ -37,9 +46,12 @@ enum class KeyDecodeState : std::uint8_t {
 // A fresh KeyDecoder is in the ground state. Only key_decode.cpp writes its fields.
 struct KeyDecoder {
     KeyDecodeState state = KeyDecodeState::Ground;
-    int length = 0;   // bytes of the current sequence so far, its ESC counted; in a paste,
-                      // the bytes of the end mark ESC [ 201 ~ matched so far
-    int silence = 0;  // ms of silence since the last byte
+    int length = 0;      // bytes of the current sequence so far, its ESC counted; in a paste,
+                         // the bytes of the end mark ESC [ 201 ~ matched so far
+    int silence = 0;     // ms of silence since the last byte
+    int pasteIdle = 0;   // in a paste: ms since bytes last came as a paste comes
+    int pasteRun = 0;    // in a paste: bytes read since the last gap of over PasteRunGapMs
+    int answerWait = 0;  // ms a lone ESC waits while an answer is owed; 0: none is owed
     std::array<std::uint8_t, KeySequenceCapacity> bytes{};  // a key sequence's bytes so far
 };
 
@@ -56,6 +68,15 @@ DecodedKeys FeedByte(KeyDecoder& decoder, std::uint8_t byte);
 // Adds milliseconds of silence to what has passed since the last byte: calls add up, and a
 // byte starts the count again. Zero or less changes nothing.
 DecodedKeys FeedSilence(KeyDecoder& decoder, int milliseconds);
+// The time since the caller last told the decoder of time, just before the bytes of a read are
+// fed: it counts toward an unended paste's silence, and a long one begins a new run.
+void NoteInputGap(KeyDecoder& decoder, int milliseconds);
+// Whether an answer to a status request is owed, and if so how long a lone ESC waits for the
+// rest of it (0: none owed); kept within EscapeKeySilence and AnswerEscapeCapMs.
+void ExpectAnswer(KeyDecoder& decoder, int milliseconds);
+// How many bytes of a status answer (ESC [ 0 n, ESC [ 3 n) the decoder holds, 0 to 3: the
+// rest of it is still to come.
+int AnswerBytesHeld(const KeyDecoder& decoder);
 // The further silence in ms after which FeedSilence gives the Esc key or drops a sequence or a
 // paste; -1 when nothing is pending, so the caller may wait for the next byte without a timeout.
 int SilenceNeeded(const KeyDecoder& decoder);

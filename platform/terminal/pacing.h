@@ -8,11 +8,14 @@
 // on a serial line; a pty says 0 there whatever is queued. And the terminal itself: a status
 // request (CSI 5n) sent after an update is answered (CSI 0n) once the terminal has taken
 // everything before it, by xterm, VTE, tmux, GNU screen, the Linux console and the others.
-// A terminal is waited for a second at most until it has answered once, and once it has, a few
-// times as long as its answers take, five seconds at least: one that leaves a request
-// unanswered so long is not waited for again until it answers. A line whose answers come back
-// at once is asked only twice a second, or once a kilobyte. Where neither tells, every update
-// goes out at once.
+// A terminal is waited for a second at most until it has answered once. Once it has, an answer
+// is expected within the line's round trip (the quickest of its last answers) and the time its
+// bytes take (the most a byte cost in those answers), and waited for twice that and half a
+// second more, a second at least, five on a line whose bytes cost time: a lost answer on a line
+// far away but fast costs a second or two of drawing, on a slow one the time its updates take. One
+// that leaves a request unanswered so long is not waited for again until it answers. A line whose
+// answers come back at once is asked only twice a second, or once a kilobyte. Where neither tells,
+// every update goes out at once.
 //
 // No I/O and no clock: tty reads the queue, the keys and the time, and passes them in.
 #pragma once
@@ -26,12 +29,29 @@ namespace platform {
 constexpr int SmallQueue = 128;
 
 // The status request, and how long an answer may take before it is given up for lost: from a
-// terminal not known to answer, AnswerGraceMs; from one that answers, three times what its last
-// answer took for as many bytes, at least LostAnswerMs and at most AnswerWaitCapMs.
+// terminal not known to answer, AnswerGraceMs; from one that answers, twice what its round
+// trip and bytes lead to expect, and AnswerJitterMs, at least LostAnswerMs (SlowLineAnswerMs on
+// a slow line) and at most AnswerWaitCapMs. AnswerSamples answers are remembered for it; a byte's
+// cost is what an answer took beyond the round trip and its jitter, over at least CostBytes, so
+// that the jitter of a small update's answer is not taken for a slow line.
 constexpr std::string_view StatusRequest = "\x1b[5n";
 constexpr int AnswerGraceMs = 1000;
-constexpr int LostAnswerMs = 5000;
+constexpr int AnswerJitterMs = 500;
+constexpr int LostAnswerMs = 1000;
+// A line whose answers showed a byte to cost SlowByteCost ms or more (under 20 kB a second)
+// may slow down further while an answer is on its way: it is waited for SlowLineAnswerMs at
+// least.
+constexpr double SlowByteCost = 0.05;
+constexpr long SlowLineAnswerMs = 5000;
 constexpr int AnswerWaitCapMs = 60'000;
+constexpr int AnswerSamples = 8;
+constexpr int CostBytes = 64;
+constexpr int JitterFloorMs = 20;  // and half the round trip: what an answer may vary by
+// While an answer is owed, a lone ESC may be its first byte: it waits twice the round trip for
+// the rest, at least EscapeAnswerFloorMs, and EscapeAnswerUnknownMs before the first answer
+// (the decoder's cap bounds it above).
+constexpr int EscapeAnswerFloorMs = 250;
+constexpr int EscapeAnswerUnknownMs = 500;
 // A line whose last answer came back within FastAnswerMs keeps up: it is asked again only once
 // RecheckMs have passed or RecheckBytes gone out since, not with every update.
 constexpr int FastAnswerMs = 10;
@@ -52,9 +72,20 @@ void NoteStatusAnswer(long nowMs);
 // not known to keep up.
 bool StatusRequestWanted(long nowMs);
 
-// An answer is owed by a terminal that answers, or may: updates wait for it, and on the way
-// out it is waited for, as it would otherwise reach the shell as typed text.
+// An answer is owed by a terminal that answers, or may: updates wait for it.
 bool AnswerExpected();
+
+// The answers that may still come, 0 to 2: the owed one from a terminal that answers or may,
+// and one given up for lost from a terminal that answered, for as long again as it was waited
+// for, as it may be only late. Every way out reads them, within its
+// bounded wait, as they would otherwise reach the shell as typed text.
+int AnswersAwaited(long nowMs);
+
+// How long a lone ESC waits for the rest of an answer now: 0 when none is awaited.
+int AnswerEscapeWaitMs(long nowMs);
+
+// The quickest of the answers remembered, in ms; 0 before any.
+int RoundTripMs();
 
 // Whether an update may go out now. queued: the bytes the system holds for the terminal, or
 // -1 where it does not tell.

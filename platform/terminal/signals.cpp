@@ -2,23 +2,28 @@
 // calls they make.
 //
 // Everything in this file is async-signal-safe, as it runs inside handlers, or sets what they
-// read: sig_atomic_t stores, fcntl, write, tcflush, tcsetattr, pipe2, sigaction, sigprocmask,
-// raise, _exit and nothing else.
+// read: sig_atomic_t stores, fcntl, write, read, poll, clock_gettime, tcflush, tcsetattr,
+// pipe2, sigaction, sigprocmask, raise, _exit and nothing else.
 //
 // Handlers only record what happened and wake the key wait through a pipe, except those that
 // end (or stop) the program: they hand the terminal back first. Every signal whose default ends
 // the program is one of those, so none leaves the terminal raw; each handler runs with every
 // other signal blocked, and the main path's own end blocks them too, so the end is never cut
-// in two. A handler never waits for the terminal: the restore string is written without
-// blocking, and a terminal that takes nothing more (a pty nobody reads, a stalled ssh link) has
-// its queued output dropped for it. The modes are restored whatever the terminal does.
+// in two. A handler never waits for the terminal to take output: the restore string is written
+// without blocking, and a terminal that takes nothing more (a pty nobody reads, a stalled ssh
+// link) has its queued output dropped for it. It waits only for the answers the terminal owes
+// to status requests, a second at most, as the normal end does: read in raw mode, they would
+// otherwise reach the shell as typed text. The modes are restored whatever the terminal does.
 #include "platform/terminal/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/terminal/present.h"
 
@@ -43,6 +48,8 @@ struct SignalShared {
     volatile sig_atomic_t breakLive = 0;          // a load is under way: a break ends it, 255
     volatile sig_atomic_t breakDisabled = 0;      // a break ends the program only during a load
     volatile sig_atomic_t fileOperation = 0;      // a file is being opened or read right now
+    volatile sig_atomic_t answersOwed = 0;        // answers to status requests still to come
+    volatile sig_atomic_t answerHeld = 0;         // bytes of the next one read already
 };
 SignalShared shared;
 
@@ -67,6 +74,78 @@ void WriteRestoreString() {
     }
 }
 
+// How long a handler reads the owed answers: the normal end's wait for them.
+constexpr long OwedAnswerMs = 1000;
+
+long MonotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// The answer's bytes matched so far, after byte: ESC [, then 0 or 3, then n; 4 once whole.
+// An ESC always begins one anew.
+int MatchAnswer(int matched, std::uint8_t byte) {
+    constexpr std::uint8_t Esc = 0x1b;
+    const bool next = (matched == 1 && byte == '[') ||
+                      (matched == 2 && (byte == '0' || byte == '3')) ||
+                      (matched == 3 && byte == 'n');
+    if (next) return matched + 1;
+    return byte == Esc ? 1 : 0;
+}
+
+// Reads the owed answers a byte at a time, so that keys typed after them stay for the shell,
+// until they have all come or the second is over.
+void ReadOwedAnswers() {
+    int owed = shared.answersOwed;
+    if (shared.fd < 0 || owed <= 0) return;
+    int matched = shared.answerHeld;
+    const long deadline = MonotonicMs() + OwedAnswerMs;
+    while (owed > 0) {
+        const long left = deadline - MonotonicMs();
+        if (left <= 0) break;
+        pollfd ready = {shared.fd, POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(left));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0 || !(ready.revents & POLLIN)) break;
+        std::uint8_t byte = 0;
+        const ssize_t count = read(shared.fd, &byte, 1);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (count != 1) break;
+        matched = MatchAnswer(matched, byte);
+        if (matched == 4) {
+            --owed;
+            matched = 0;
+        }
+    }
+    shared.answersOwed = 0;
+    shared.answerHeld = 0;
+}
+
+void RestoreUserModes() {
+    if (shared.modesOwed) {
+        tcsetattr(shared.fd, TCSANOW, &shared.userModes);
+        shared.modesOwed = 0;
+    }
+}
+
+void WriteRestoreStringIfOwed() {
+    if (shared.restoreStringOwed) {
+        WriteRestoreString();
+        shared.restoreStringOwed = 0;
+    }
+}
+
+// A handler's way out: the restore string, the owed answers read while the modes are still
+// raw, then the user's modes.
+void GiveBackAfterAnswers() {
+    const int savedErrno = errno;
+    WriteRestoreStringIfOwed();
+    ReadOwedAnswers();
+    RestoreUserModes();
+    errno = savedErrno;
+}
+
 void Wake() {
     if (shared.wakeWrite < 0) return;
     const int savedErrno = errno;
@@ -78,7 +157,7 @@ void OnBreak(int) {
     // With the break key on, and always while a load is under way, a break ends the program
     // at once, without a message. Otherwise it does nothing.
     if (!shared.breakDisabled || shared.fileOperation || shared.breakLive) {
-        GiveBackTerminal();
+        GiveBackAfterAnswers();
         _exit(255);
     }
 }
@@ -91,7 +170,7 @@ void OnHangup(int) {
 // Every other signal that would end the program: hand the terminal back, then die by the same
 // signal, so the exit status tells which (the handler was reset to the default on entry).
 void OnFatal(int signal) {
-    GiveBackTerminal();
+    GiveBackAfterAnswers();
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);
@@ -110,7 +189,7 @@ void Install(int signal, void (*handler)(int), int flags) {
 
 void OnStop(int) {
     const int savedErrno = errno;
-    GiveBackTerminal();
+    GiveBackAfterAnswers();
     // Stop as the default would, then pick up again when continued.
     Install(SIGTSTP, SIG_DFL, 0);
     sigset_t stop;
@@ -180,14 +259,8 @@ bool IsRestoreStringOwed() { return shared.restoreStringOwed != 0; }
 void NoteRestoreStringSent() { shared.restoreStringOwed = 0; }
 
 void GiveBackTerminal() {
-    if (shared.restoreStringOwed) {
-        WriteRestoreString();
-        shared.restoreStringOwed = 0;
-    }
-    if (shared.modesOwed) {
-        tcsetattr(shared.fd, TCSANOW, &shared.userModes);
-        shared.modesOwed = 0;
-    }
+    WriteRestoreStringIfOwed();
+    RestoreUserModes();
 }
 
 void BlockSignals() {
@@ -206,6 +279,11 @@ bool TakeResize() {
     if (!shared.resizePending) return false;
     shared.resizePending = 0;
     return true;
+}
+
+void NoteAnswersOwed(int count, int heldBytes) {
+    shared.answerHeld = heldBytes;
+    shared.answersOwed = count;
 }
 
 void SetBreakLive(bool live) { shared.breakLive = live ? 1 : 0; }

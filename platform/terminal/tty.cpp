@@ -5,7 +5,11 @@
 //
 // No way out waits for the terminal for long: the last update and the restore string get
 // EndWriteMs, then the handlers' own restore (signals.h) drops what the terminal did not take.
-// The modes are restored whatever the terminal does.
+// The modes are restored whatever the terminal does. Every way out but a hang-up first reads
+// the answers the terminal still owes to status requests (pacing.h), within the same second,
+// as in the user's modes they would reach the shell as typed text: the normal end and the
+// error stop here, a signal that ends or stops the program in its handler, from what this file
+// tells signals.cpp before each wait and each return to the program.
 //
 // The terminal is opened at start-up, and only its input modes change then, so keys typed
 // while the first catalogue loads keep their meaning. The rest waits for the take-over at the
@@ -299,6 +303,8 @@ void TakePendingEvents() {
     if (resumed) {
         EnterRawMode();
         ResetPacing();
+        // The stop read the rest of an answer whose start is held here: no Esc key of it.
+        if (AnswerBytesHeld(tty.decoder) > 0) tty.decoder = {};
     }
     if (TakeResize() || resumed) ReadSize();
 }
@@ -327,7 +333,9 @@ DecodedKeys DecodeInput() {
 void ReadInput() {
     const ssize_t count = read(tty.fd, tty.input.data(), tty.input.size());
     if (count > 0) {
-        tty.silenceMark = NowMs();
+        const long now = NowMs();
+        NoteInputGap(tty.decoder, static_cast<int>(std::min<long>(now - tty.silenceMark, 60'000)));
+        tty.silenceMark = now;
         tty.inputNext = 0;
         tty.inputEnd = static_cast<std::size_t>(count);
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -339,6 +347,22 @@ int CopyKeys(const DecodedKeys& keys, std::uint8_t* codes, int capacity) {
     const int count = std::min(keys.count, capacity);
     std::copy_n(keys.bytes.data(), count, codes);
     return count;
+}
+
+// Tells the handlers (signals.h) the answers still owed, beyond those among the bytes read and
+// not yet decoded, which the program decodes in its time: a handler then reads only what is
+// still to come. And tells the decoder how long an owed answer's ESC may wait for its rest.
+void PublishOwedAnswers() {
+    const long now = NowMs();
+    const int awaited = AnswersAwaited(now);
+    ExpectAnswer(tty.decoder, AnswerEscapeWaitMs(now));
+    KeyDecoder ahead = tty.decoder;
+    int read = 0;
+    for (std::size_t k = tty.inputNext; k < tty.inputEnd && read < awaited; ++k) {
+        read += FeedByte(ahead, tty.input[k]).answers;
+    }
+    const int owed = std::max(awaited - read, 0);
+    NoteAnswersOwed(owed, owed > 0 ? AnswerBytesHeld(ahead) : 0);
 }
 
 void DrainWakePipe() {
@@ -402,15 +426,17 @@ void RestoreTerminal() {
     GiveBackTerminal();
 }
 
-// Reads the terminal's answer to the last status request, for at most ms: the bytes already
-// read first, then a byte at a time, so that keys typed after it stay for the shell.
-void AwaitOwedAnswer(int ms) {
+// Reads the terminal's answers still owed (AnswersAwaited), for at most ms: the bytes already
+// read first, then a byte at a time, so that keys typed after them stay for the shell.
+void AwaitOwedAnswers(int ms) {
     const auto take = [](std::uint8_t byte) {
-        if (FeedByte(tty.decoder, byte).answers > 0) NoteStatusAnswer(NowMs());
+        const int answers = FeedByte(tty.decoder, byte).answers;
+        for (int k = 0; k < answers; ++k) NoteStatusAnswer(NowMs());
     };
-    while (AnswerExpected() && tty.inputNext < tty.inputEnd) take(tty.input[tty.inputNext++]);
+    const auto awaited = [] { return AnswersAwaited(NowMs()) > 0; };
+    while (awaited() && tty.inputNext < tty.inputEnd) take(tty.input[tty.inputNext++]);
     const long start = NowMs();
-    while (AnswerExpected()) {
+    while (awaited()) {
         const long left = ms - NowMsSince(start);
         pollfd ready = {tty.fd, POLLIN, 0};
         if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) return;
@@ -426,7 +452,7 @@ void FinishTerminal() {
     const long start = NowMs();
     const std::size_t length = RenderUpdate();
     if (length > 0 && !WriteWithin(tty.update.data(), length, EndWriteMs)) tty.lost = true;
-    if (!tty.lost) AwaitOwedAnswer(EndWriteMs - static_cast<int>(NowMsSince(start)));
+    if (!tty.lost) AwaitOwedAnswers(EndWriteMs - static_cast<int>(NowMsSince(start)));
     RestoreTerminal();
 }
 
@@ -498,11 +524,15 @@ int ReadTerminalKeys(ConsoleImage& shown, std::uint8_t* codes, int capacity) {
     for (;;) {
         TakePendingEvents();
         const DecodedKeys keys = DecodeInput();
-        if (keys.count > 0) return CopyKeys(keys, codes, capacity);
+        if (keys.count > 0) {
+            PublishOwedAnswers();
+            return CopyKeys(keys, codes, capacity);
+        }
         // The update may wait while keys are already queued (a held key over a slow link
         // must not pile up lag), and while the terminal has not taken the last one; then the
         // wait for keys ends in time to try again.
         const int pacingWait = InputWaiting() ? -1 : FlushTerminal();
+        PublishOwedAnswers();
 
         pollfd waits[2] = {{tty.fd, POLLIN, 0}, {tty.wakeRead, POLLIN, 0}};
         const int ready = poll(waits, tty.wakeRead >= 0 ? 2 : 1,
@@ -518,7 +548,10 @@ int ReadTerminalKeys(ConsoleImage& shown, std::uint8_t* codes, int capacity) {
             const DecodedKeys silent =
                 FeedSilence(tty.decoder, static_cast<int>(now - tty.silenceMark));
             tty.silenceMark = now;
-            if (silent.count > 0) return CopyKeys(silent, codes, capacity);
+            if (silent.count > 0) {
+                PublishOwedAnswers();
+                return CopyKeys(silent, codes, capacity);
+            }
         }
         if (ready == 0) continue;
         if (waits[1].revents & POLLIN) DrainWakePipe();
@@ -539,7 +572,12 @@ void StopWithError(int number, ErrorLocation where) {
     char line[40];
     const int length = FormatErrorLine(number, where, line);
     if (tty.endHook == nullptr) BlockSignals();  // the line goes out whole, and the restore with it
+    const long start = NowMs();
     PrepareErrorLine();
+    // The owed answers are read before the modes go back, within the normal end's second.
+    if (tty.takenOver && !tty.lost && !tty.released) {
+        AwaitOwedAnswers(EndWriteMs - static_cast<int>(NowMsSince(start)));
+    }
     WriteErrorLine(line, length);
     RestoreTerminal();
     EndWith(number);

@@ -15,6 +15,13 @@ terminal does not know it has); or NEVER, a terminal that takes the requests and
 Answers go only to bytes the harness has read: a terminal that stops reading (a test that
 does not read the master) answers nothing meanwhile, as a real one would not.
 
+A congested link may do worse, and the caller may have it do so: split_answers (seconds) has
+the rest of each status answer come that long after its ESC, and lost_answers (a set the
+caller may change as it goes) names the status answers, counted from 0, that never come.
+Either way the answers keep their order, as on one link. Once the program has ended,
+left_for_shell reads what a program started after it would read from the terminal, the late
+answers still coming meanwhile.
+
 Two ways to start the program. By default it leads a session of its own, with the slave as
 its controlling terminal and its standard input, output and error: a child of this process,
 so its exit status and resource usage come from wait4. With job_control, a fork of this
@@ -97,8 +104,12 @@ class PtyTerminal:
     """One program on a fresh 80x25 pty, and the terminal on its master side."""
 
     def __init__(self, argv, cwd, env=None, answer_delay=AT_ONCE, job_control=False,
-                 keep_slave=False, stdout_pipe=False, blocked_signals=()):
+                 keep_slave=False, stdout_pipe=False, blocked_signals=(), split_answers=None,
+                 lost_answers=()):
         self.answer_delay = answer_delay
+        self.split_answers = split_answers
+        self.lost_answers = set(lost_answers)
+        self.status_answered = 0  # status answers the terminal has come to, lost ones counted
         self.screen = Screen()
         self.output = bytearray()  # everything read from the master
         self.status_requests = 0  # CSI 5n taken, answered or not
@@ -187,8 +198,29 @@ class PtyTerminal:
         self.status_requests += answers.count(STATUS_ANSWER)
         if self.answer_delay is NEVER:
             return
-        self._owed.append([time.monotonic() + self.answer_delay, answers])
+        when = time.monotonic() + self.answer_delay
+        if self.split_answers is None and not self.lost_answers:
+            self._owed.append([when, answers])
+        else:
+            for piece in [b"\x1b" + rest for rest in answers.split(b"\x1b")[1:]]:
+                if piece == STATUS_ANSWER:
+                    index = self.status_answered
+                    self.status_answered += 1
+                    if index in self.lost_answers:
+                        continue
+                    if self.split_answers is not None:
+                        self._owe(when, piece[:1])
+                        self._owe(when + self.split_answers, piece[1:])
+                        continue
+                self._owe(when, piece)
         self._write_due()
+
+    def _owe(self, when, answer):
+        """An answer to write at when, or once the one before it has gone: one link keeps
+        the order."""
+        if self._owed:
+            when = max(when, self._owed[-1][0])
+        self._owed.append([when, answer])
 
     def _write_due(self):
         """Writes the answers whose time has come; gives the seconds until the next is due,
@@ -346,6 +378,26 @@ class PtyTerminal:
         os.close(self.master)
         self.master = None
         self._owed.clear()
+
+    def left_for_shell(self, seconds):
+        """Once the program has ended, through the slave kept here: what a shell's line
+        editor would read next, by byte, over the next seconds, while the terminal writes the
+        answers still owed and its output is read. The slave stays open."""
+        modes = termios.tcgetattr(self.slave)
+        modes[3] &= ~(termios.ICANON | termios.ECHO)
+        modes[6][termios.VMIN] = 0
+        modes[6][termios.VTIME] = 0
+        termios.tcsetattr(self.slave, termios.TCSANOW, modes)
+        left = bytearray()
+        deadline = time.monotonic() + seconds
+        while True:
+            if self.master is not None and not self.eof:
+                self._write_due()
+                self.read_some()
+            left += os.read(self.slave, 4096)
+            if time.monotonic() >= deadline:
+                return bytes(left)
+            time.sleep(0.01)
 
     def read_to_end(self, timeout=WAIT_SECONDS):
         """Once the program has ended: the slave kept here closed, everything it wrote read

@@ -406,8 +406,8 @@ TEST(KeyDecode, SwallowsRepliesStringsAndUnknownSequences) { ExpectDecodes(Swall
 
 TEST(KeyDecode, TellsTheEscKeyFromTheStartOfASequence) { ExpectDecodes(EscapeCases); }
 
-// The terminal's answers to the status request are counted and give no key; other reports
-// ending in "n", and an answer inside a paste, are swallowed uncounted.
+// The terminal's answers to the status request are counted and give no key, inside a paste
+// too; other reports ending in "n" are swallowed uncounted.
 TEST(KeyDecode, CountsStatusAnswersApartFromKeys) {
     struct AnswerCase {
         std::string_view bytes;
@@ -420,7 +420,11 @@ TEST(KeyDecode, CountsStatusAnswersApartFromKeys) {
         {"\x1b[B\x1b[0n\x1b[B", "\0\x50\0\x50"sv, 1},
         {"\x1b[0n\x1b[0n", "", 2},
         {"\x1b[5n\x1b[6n\x1b[?0n\x1b[0;1n\x1b[n\x1bO0n", "", 0},
-        {"\x1b[200~\x1b[0n\x1b[201~", "", 0},
+        // a terminal answers whatever it is pasting: the answer is counted, the paste goes on
+        {"\x1b[200~\x1b[0n\x1b[201~", "", 1},
+        {"\x1b[200~ab\x1b[0n\rc\x1b[3n\x1b[201~x", "x", 2},
+        {"\x1b[200~\x1b[0\x1b[0n\x1b[20\x1b[201~", "", 1},  // broken marks are text
+        {"\x1b[200~\x1b[0m\x1b[?0n\x1b[201~", "", 0},
     };
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
@@ -543,12 +547,13 @@ TEST(KeyDecode, DropsSequencesAbandonedBySilence) {
 
 TEST(KeyDecode, DropsAPasteWithoutItsEndMarkAfter2sOfSilence) {
     const Script scripts[] = {
-        {"bytes keep it going",
+        {"a run of bytes keeps it going",
          {{"\x1b[200~", 0, "", 2000},
           {"", 1999, "", 1},
-          {"a\r", 0, "", 2000},
-          {"", 600, "", 1400},
+          {"a\r", 0, "", 1},  // two more bytes of the run: no paste yet
           {"\x1b[B", 0, "", 2000},
+          {"", 600, "", 1400},
+          {"line\r\nline", 0, "", 2000},
           {"", 1999, "", 1},
           {"", 1, "", -1},
           {"\x1b[B", 0, "\0\x50"sv, -1}}},
@@ -558,6 +563,93 @@ TEST(KeyDecode, DropsAPasteWithoutItsEndMarkAfter2sOfSilence) {
          {{"\x1b[200~a\x1b[20", 0, "", 2000}, {"", 2000, "", -1}, {"1~", 0, "1~", -1}}},
     };
     ExpectScripts(scripts);
+}
+
+// A paste's bytes come in runs; keys typed by hand come a few bytes at a time, further apart
+// than a run's bytes: they neither keep an unended paste open nor wait behind it for long.
+// Each step: the gap before a read (ms since the decoder last heard of time), then its bytes.
+TEST(KeyDecode, EndsAnUnendedPasteTwoSecondsAfterItsLastRun) {
+    struct Read {
+        int gap;
+        std::string_view bytes, keys;
+    };
+    struct PasteCase {
+        std::string_view name;
+        std::vector<Read> reads;
+    };
+    const std::string_view down = "\x1b[B";
+    std::vector<Read> byHand = {{0, "\x1b[200~pasted text\r", ""}};
+    for (int k = 0; k < 6; ++k) byHand.push_back({300, down, ""});  // 1.8 s: still the paste
+    for (int k = 0; k < 14; ++k) byHand.push_back({300, down, "\0\x50"sv});
+    std::vector<Read> held = {{0, "\x1b[200~pasted text\r", ""}};
+    // 33 ms a read: the 61st Down comes 2,013 ms after the paste's last run
+    for (int k = 0; k < 70; ++k) held.push_back({33, down, k < 60 ? ""sv : "\0\x50"sv});
+    std::vector<Read> serial = {{0, "\x1b[200~", ""}};
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 0; k < 12; ++k) serial.push_back({round > 0 && k == 0 ? 1500 : 1, "a", ""});
+    }
+    serial.push_back({1500, down, ""});  // 1.5 s after the last run: still the paste
+    serial.push_back({600, down, "\0\x50"sv});
+    const PasteCase cases[] = {
+        {"Downs by hand, 300 ms apart", byHand},
+        {"a held Down, 33 ms apart", held},
+        {"a slow link: runs 1.5 s apart keep it open",
+         {{0, "\x1b[200~first part of it", ""},
+          {1500, "second part of it", ""},
+          {1500, "third part, then the end\x1b[201~", ""},
+          {300, down, "\0\x50"sv}}},
+        {"a serial line: a byte a read, 1 ms apart", serial},
+    };
+    for (const PasteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder;
+        for (std::size_t i = 0; i < c.reads.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "read " << i);
+            NoteInputGap(decoder, c.reads[i].gap);
+            EXPECT_EQ(Feed(decoder, c.reads[i].bytes), c.reads[i].keys);
+        }
+    }
+}
+
+// While an answer is owed, an ESC that may be its start waits for the rest as long as asked,
+// within its bounds; without one owed, or once the bytes can be no answer, the usual waits.
+TEST(KeyDecode, WaitsForTheRestOfAnOwedAnswerAfterItsEsc) {
+    struct WaitCase {
+        std::string_view name;
+        int answerWait;  // given to ExpectAnswer
+        std::string_view first;
+        int needed;  // after the first bytes
+        int held;    // of them, the start of an answer
+        int silence;
+        std::string_view rest, keys;
+        int answers;
+    };
+    static constexpr WaitCase cases[] = {
+        {"split after ESC by 300 ms", 600, "\x1b", 600, 1, 300, "[0n", "", 1},
+        {"split after ESC [ 0", 600, "\x1b[0", 600, 3, 550, "n", "", 1},
+        {"the Esc key, once the wait is over", 600, "\x1b", 600, 1, 600, "", "\x1b", 0},
+        {"no answer owed", 0, "\x1b", 50, 1, 60, "[0n", "\x1b[0n", 0},
+        {"at least the Esc key's silence", 10, "\x1b", 50, 1, 50, "", "\x1b", 0},
+        {"at most a second", 60'000, "\x1b", 1000, 1, 1000, "[0n", "\x1b[0n", 0},
+        {"a key sequence is no answer", 600, "\x1b[1", 500, 0, 500, "", "", 0},
+    };
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder;
+        ExpectAnswer(decoder, c.answerWait);
+        std::string keys = Feed(decoder, c.first);
+        EXPECT_EQ(SilenceNeeded(decoder), c.needed);
+        EXPECT_EQ(AnswerBytesHeld(decoder), c.held);
+        AppendKeys(keys, FeedSilence(decoder, c.silence));
+        int answers = 0;
+        for (char byte : c.rest) {
+            const DecodedKeys decoded = FeedByte(decoder, static_cast<std::uint8_t>(byte));
+            AppendKeys(keys, decoded);
+            answers += decoded.answers;
+        }
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(answers, c.answers);
+    }
 }
 
 // A reply past the caps is no key, and none of it becomes keys: the rest is swallowed to its
