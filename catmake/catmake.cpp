@@ -79,13 +79,14 @@ int RunCatmake(int argc, char** argv, std::ostream& out, std::ostream& err) {
     Messages messages;
     Outline outline;
     BuildOutline(source, outline, messages);
-    const bool written = Count(messages, Severity::Error) == 0 &&
-                         WriteFiles(arguments.directory, CatalogueFiles(outline), failure);
+    const WriteResult written =
+        Count(messages, Severity::Error) == 0
+            ? WriteCatalogue(arguments.directory, outline, {arguments.source}, err, failure)
+            : WriteResult::NothingWritten;
     authoring::PrintReport(messages, CommandLine.name, err);
-    if (!written && !failure.empty()) {
-        err << "catmake: nothing written: " << authoring::Printable(failure) << '\n';
-    }
-    if (!written) return 2;
+    if (!failure.empty()) err << "catmake: " << authoring::Printable(failure) << '\n';
+    if (written == WriteResult::NothingWritten) return 2;
+    if (written == WriteResult::WrittenWithFault) return 1;  // its fault is said above
     return Count(messages, Severity::Warning) > 0 ? 1 : 0;
 }
 
