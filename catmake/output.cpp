@@ -168,11 +168,15 @@ bool IsRegularFile(const std::string& path) {
 
 // The topic files a catalogue names, as catbrowse opens them: a line ends at CR (an LF right
 // after it belongs to the line end), 1Ah ends the data, a line's first 255 characters count,
-// and an item's file name is what follows its first "#", cut to six. A missing catalogue
-// names none.
+// and an item's file name is what follows its first "#", cut to six. A missing catalogue, or
+// one that is no regular file (which CheckPlan refuses), names none.
 bool ReadNamedFiles(const std::string& path, std::set<std::string>& names, std::string& failure) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return true;
+    struct stat info;
+    const bool found = lstat(path.c_str(), &info) == 0;
+    if ((!found && errno == ENOENT) || (found && !S_ISREG(info.st_mode))) {
+        return true;  // never opened: a pipe would hold the run up
+    }
+    const int fd = found ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) {
         failure = Cause("cannot read", path);
         return false;
