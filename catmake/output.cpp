@@ -137,8 +137,8 @@ std::string Cause(std::string_view what, const std::string& path) {
 }
 
 // Opens the directory and takes its lock, waiting for a run that holds it: two runs one after
-// the other each leave a whole catalogue, and the later one, which read the newer sources,
-// wins.
+// the other each leave a whole catalogue, and the one that writes last stays. Failing instead
+// would lose the newer catalogue whenever a build starts while an older one is writing.
 bool LockDirectory(const std::string& directory, Directory& into, std::ostream& notes,
                    std::string& failure) {
     into.folder = directory.ends_with('/') ? directory : directory + "/";
