@@ -124,7 +124,8 @@ bool MakeDirectory(const std::string& directory, std::string& failure) {
 // The directory being written, open and locked for the whole run; closing it lets the next
 // run in, however this one ends.
 struct Directory {
-    std::string folder;  // the directory's path with its "/"
+    std::string path;
+    std::string folder;  // what goes before a name in it: the path and a "/", or "" for "."
     int fd = -1;
     ~Directory() {
         if (fd >= 0) close(fd);
@@ -141,7 +142,8 @@ std::string Cause(std::string_view what, const std::string& path) {
 // would lose the newer catalogue whenever a build starts while an older one is writing.
 bool LockDirectory(const std::string& directory, Directory& into, std::ostream& notes,
                    std::string& failure) {
-    into.folder = directory.ends_with('/') ? directory : directory + "/";
+    into.path = directory;
+    into.folder = directory == "." ? "" : directory.ends_with('/') ? directory : directory + "/";
     into.fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (into.fd < 0) {
         failure = Cause("cannot open the directory", directory);
@@ -315,7 +317,7 @@ bool ReadPlan(const Directory& directory, Plan& plan, std::string& failure) {
         return false;
     }
     std::vector<std::string> present;
-    if (!ListDirectory(directory.folder, present, failure)) return false;
+    if (!ListDirectory(directory.path, present, failure)) return false;
     const std::set<std::string> there(present.begin(), present.end());
     for (const std::string& name : ReadJournal(directory.Path(JournalName))) {
         if (there.count(name) > 0 && plan.named.count(name) == 0) plan.leftovers.push_back(name);
@@ -394,7 +396,7 @@ void RemoveFiles(const Directory& directory, const std::vector<std::string>& nam
 
 bool SyncDirectory(const Directory& directory, std::string& failure) {
     if (fsync(directory.fd) == 0) return true;
-    failure = Cause("cannot sync the directory", directory.folder);
+    failure = Cause("cannot sync the directory", directory.path);
     return false;
 }
 
@@ -431,7 +433,7 @@ struct Switch {
         if (failed.empty()) {
             failure = "nothing written: " + failure;
         } else {
-            failure = "the catalogue in " + directory.folder + " is as it was, but " +
+            failure = "the catalogue in " + directory.path + " is as it was, but " +
                       NameList(failed) + " of this run are left there for the next run to " +
                       "remove: " + failure + "; " + cause;
         }
