@@ -147,6 +147,11 @@ std::string BigSource(const std::string& word) {
     return source;
 }
 
+std::size_t EntryCount(const std::filesystem::path& directory) {
+    const std::filesystem::directory_iterator entries(directory);
+    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+}
+
 void CopyDirectory(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::filesystem::remove_all(to);
     std::filesystem::copy(from, to);
@@ -195,7 +200,7 @@ TEST_F(Write, KilledAtAnyMomentLeavesTheOldOrTheNewCatalogueWhole) {
         Clock::time_point writing{};
         for (;;) {
             const Clock::time_point now = Clock::now();
-            if (writing == Clock::time_point{} && ListingOf("out").size() != oldListing.size()) {
+            if (writing == Clock::time_point{} && EntryCount("out") != oldListing.size()) {
                 writing = now;
             }
             const bool due = moment.fromWriting
@@ -226,6 +231,7 @@ TEST_F(Write, KilledAtAnyMomentLeavesTheOldOrTheNewCatalogueWhole) {
     std::vector<Moment> moments;
     for (int k = 0; k < 6; ++k) moments.push_back({false, full.whole * k / 6});
     for (int k = 0; k <= 16; ++k) moments.push_back({true, full.writing * k / 12});
+    moments.push_back({true, full.writing * 3});  // past the end even on a loaded machine
     int oldLeft = 0, newLeft = 0, straysLeft = 0;
     for (const Moment& moment : moments) {
         SCOPED_TRACE(testing::Message()
