@@ -369,6 +369,20 @@ std::string CheckPlan(const Directory& directory, const Plan& plan,
                    "catmake writes a topic file of the new catalogue there: move it away";
         }
     }
+    // A rebuild under the second letter comes back to the first: those names must be free
+    // by then.
+    for (std::size_t i = 1; plan.generation != FirstGeneration && i < files.size(); ++i) {
+        std::string first = files[i].name;
+        first[0] = FirstGeneration;
+        const auto among = [&](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), first) != names.end();
+        };
+        const std::string path = directory.Path(first);
+        if (!among(plan.old) && !among(plan.leftovers) && lstat(path.c_str(), &info) == 0) {
+            return path + " is not catmake's (the catalogue in place names no such file), and " +
+                   "catmake writes a topic file of the new catalogue there: move it away";
+        }
+    }
     for (const std::vector<std::string>* list : {&plan.old, &plan.leftovers}) {
         for (const std::string& name : *list) {
             const std::string path = directory.Path(name);
@@ -443,6 +457,51 @@ struct Switch {
 
 std::string TemporaryName(const std::string& name) {
     return std::string(OwnPrefix) + name + std::string(TemporaryEnding);
+}
+
+std::string FirstLetterName(std::string name) {
+    name[0] = FirstGeneration;
+    return name;
+}
+
+// katalog.txt's bytes with every file name under the first letter: catmake's item texts hold
+// no "#", so the one on a line is the name's.
+std::string WithFirstLetter(std::string catalogue) {
+    for (std::size_t at = catalogue.find('#'); at != std::string::npos && at + 1 < catalogue.size();
+         at = catalogue.find('#', at + 1)) {
+        catalogue[at + 1] = FirstGeneration;
+    }
+    return catalogue;
+}
+
+enum class LetterMove { Moved, Stayed, StayedWithLeftovers };
+
+// A rebuild written under the second letter goes back to the first once the old files are
+// gone, so that a catalogue kept where it is built (the sample in git, say) keeps its names:
+// the new files are linked under the first names, a second katalog.txt that names those is
+// renamed into place, and the second names are left for the caller to remove. Where the file
+// system has no hard links, or the second katalog.txt cannot be written, the links are taken
+// back and the catalogue stays whole under the second letter.
+LetterMove ReturnToFirstLetter(const Directory& directory, const std::vector<OutputFile>& files) {
+    std::vector<std::string> linked;
+    bool moved = true;
+    for (std::size_t i = 1; moved && i < files.size(); ++i) {
+        const std::string first = FirstLetterName(files[i].name);
+        moved = link(directory.Path(files[i].name).c_str(), directory.Path(first).c_str()) == 0;
+        if (moved) linked.push_back(first);
+    }
+    std::string failure;
+    const std::string temporary = TemporaryName(files[0].name);
+    bool created = false;
+    moved =
+        moved && SyncDirectory(directory, failure) &&
+        WriteWhole(directory.Path(temporary), WithFirstLetter(files[0].bytes), created, failure) &&
+        rename(directory.Path(temporary).c_str(), directory.Path(files[0].name).c_str()) == 0;
+    if (moved) return LetterMove::Moved;
+    if (created) linked.push_back(temporary);
+    std::vector<std::string> failed;
+    RemoveFiles(directory, linked, failed, failure);
+    return failed.empty() ? LetterMove::Stayed : LetterMove::StayedWithLeftovers;
 }
 }  // namespace
 
@@ -519,6 +578,9 @@ WriteResult WriteCatalogue(const std::string& directory, const Outline& outline,
     std::string journal;
     for (std::size_t i = 1; i < files.size(); ++i) journal += files[i].name + "\n";
     for (const std::string& name : plan.old) journal += name + "\n";
+    for (std::size_t i = 1; plan.generation != FirstGeneration && i < files.size(); ++i) {
+        journal += FirstLetterName(files[i].name) + "\n";
+    }
     if (!change.Write(std::string(JournalName), journal, failure) ||
         !SyncDirectory(folder, failure)) {
         return change.Undo(failure);
@@ -551,6 +613,26 @@ WriteResult WriteCatalogue(const std::string& directory, const Outline& outline,
         failure = "the new catalogue is in place, but " + NameList(failed) +
                   " of the old one are left for the next run to remove: " + cause;
         return WriteResult::WrittenWithFault;
+    }
+    if (plan.generation != FirstGeneration) {
+        const LetterMove move = ReturnToFirstLetter(folder, files);
+        if (move == LetterMove::Moved) {
+            std::vector<std::string> second;
+            for (std::size_t i = 1; i < files.size(); ++i) second.push_back(files[i].name);
+            if (!SyncDirectory(folder, cause)) {
+                failure = "the new catalogue is in place, but may not outlast a crash: " + cause;
+                return WriteResult::WrittenWithFault;
+            }
+            RemoveFiles(folder, second, failed, cause);
+        } else if (move == LetterMove::StayedWithLeftovers) {
+            failed.push_back("links under the first letter");
+            cause = "cannot remove them";
+        }
+        if (!failed.empty()) {
+            failure = "the new catalogue is in place, but " + NameList(failed) +
+                      " are left for the next run to remove: " + cause;
+            return WriteResult::WrittenWithFault;
+        }
     }
     if (unlink(folder.Path(JournalName).c_str()) != 0 || !SyncDirectory(folder, cause)) {
         if (cause.empty()) cause = Cause("cannot remove", folder.Path(JournalName));

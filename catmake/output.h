@@ -19,8 +19,9 @@ struct OutputFile {
 };
 
 // A rebuild writes its topic files under the letter the catalogue in place does not use, so
-// that katalog.txt, renamed into place last, is the one moment the catalogue changes. A first
-// build takes the first letter.
+// that katalog.txt, renamed into place last, is the one moment the catalogue changes; then it
+// comes back to the first letter by links and a second katalog.txt. So a first build and a
+// rebuild give the same names.
 constexpr char FirstGeneration = 't';
 constexpr char SecondGeneration = 'u';
 
@@ -46,7 +47,10 @@ enum class WriteResult {
 //   those: any other file where a new file goes, or a file read as one of sources where one
 //   is replaced or removed, is a failure naming it before anything is written;
 // - the topic files go to temporaries, synced, then to names the catalogue in place does not
-//   use; katalog.txt is renamed over the old one last, and then the old topic files go.
+//   use; katalog.txt is renamed over the old one last, and then the old topic files go;
+//   under the second letter the new files are then linked under the first, a katalog.txt
+//   that names those renamed into place, and the second names go (where the file system
+//   has no hard links the catalogue stays under the second letter).
 // Signals that end the program are held back meanwhile. failure says what went wrong and
 // what is left; empty when nothing did.
 WriteResult WriteCatalogue(const std::string& directory, const Outline& outline,

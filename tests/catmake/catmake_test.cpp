@@ -181,8 +181,6 @@ std::string BigSource(const std::string& word) {
 TEST_F(Catmake, AFailedOrInterruptedRunLeavesTheCatalogueWhole) {
     WriteFile("old.md", BigSource("old"));
     WriteFile("new.md", BigSource("new"));
-    // A rebuild over the old catalogue, as the runs below make it: under the other letter.
-    ASSERT_EQ(RunProgram("", "-o new old.md"), 0);
     ASSERT_EQ(RunProgram("", "-o new new.md"), 0);
     ASSERT_EQ(RunProgram("", "-o out old.md"), 0);
     const auto contents = [](const std::string& folder) {

@@ -3,7 +3,6 @@
 // line is laid out as any text of the leaf is.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,10 +22,9 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 class Includes : public testsupport::ScratchDirectory {
 protected:
-    // The messages of a first run on a.md into out, the summary left out.
+    // The messages of a run on a.md, the summary left out.
     std::vector<std::string> Messages(const Files& files) {
         for (const auto& [name, bytes] : files) WriteFile(name, bytes);
-        std::filesystem::remove_all("out");  // a rebuild would write u01.txt
         const Outcome outcome =
             testsupport::RunTool(catmake::RunCatmake, "catmake", {"-o", "out", "a.md"});
         std::vector<std::string> messages = LinesOf(outcome.err);

@@ -62,6 +62,21 @@ Listing CatalogueIn(const std::filesystem::path& directory) {
     return catalogue;
 }
 
+// A catalogue with its file names under the first letter, as a rebuild leaves it in the end;
+// between its two switches the new catalogue stands under the second.
+Listing UnderFirstLetter(const Listing& catalogue) {
+    Listing plain;
+    for (auto [key, bytes] : catalogue) {
+        std::string name = key;
+        for (std::size_t at = 0; (at = bytes.find("#u", at)) != std::string::npos;) {
+            bytes[at + 1] = 't';
+        }
+        if (name[0] == 'u') name[0] = 't';
+        plain[name] = bytes;
+    }
+    return plain;
+}
+
 // What catcheck says of a directory: "" when it finds neither an error nor a warning.
 std::string CheckFaults(const std::filesystem::path& directory) {
     std::vector<std::string> arguments = {"catcheck", directory.string()};
@@ -177,7 +192,6 @@ TEST_F(Write, KilledAtAnyMomentLeavesTheOldOrTheNewCatalogueWhole) {
     WriteFile("old.md", BigSource("old"));
     WriteFile("new.md", BigSource("new"));
     ASSERT_EQ(Catmake({"-o", "old", "old.md"}).code, 0);
-    ASSERT_EQ(Catmake({"-o", "new", "old.md"}).code, 0);
     ASSERT_EQ(Catmake({"-o", "new", "new.md"}).code, 0);
     const Listing before = CatalogueIn("old"), after = CatalogueIn("new");
     ASSERT_NE(before, after);
@@ -239,7 +253,7 @@ TEST_F(Write, KilledAtAnyMomentLeavesTheOldOrTheNewCatalogueWhole) {
                      << std::chrono::duration_cast<std::chrono::microseconds>(moment.delay).count()
                      << " us after " << (moment.fromWriting ? "the first change" : "the start"));
         runKilledAt(moment);
-        const Listing now = CatalogueIn("out");
+        const Listing now = UnderFirstLetter(CatalogueIn("out"));
         EXPECT_TRUE(now == before || now == after);
         oldLeft += now == before;
         newLeft += now == after;
@@ -248,7 +262,7 @@ TEST_F(Write, KilledAtAnyMomentLeavesTheOldOrTheNewCatalogueWhole) {
         const Ended next = Catmake({"-o", "out", "new.md"});
         EXPECT_EQ(next.code, 0) << next.err;
         EXPECT_EQ(StrayNames("out"), std::vector<std::string>{});
-        EXPECT_EQ(CatalogueIn("out").size(), after.size());
+        EXPECT_EQ(CatalogueIn("out"), after);
     }
     // The kills fell before the switch, after it, and in the middle of the writing.
     EXPECT_GT(oldLeft, 0);
@@ -260,6 +274,9 @@ TEST_F(Write, KilledAtAnyMomentLeavesTheOldOrTheNewCatalogueWhole) {
 // anything is written, the directory as it was. A failed write leaves nothing either.
 TEST_F(Write, AFileNotItsOwnStopsTheRunBeforeAnythingIsWritten) {
     WriteFile("a.md", "# Office\n## Letters\nDear Sir\n# Tools\n## Editors\n### Small\nKeys\n");
+    WriteFile("c.md",
+              "# Office\n## Letters\nDear Sir\n# Tools\n## Editors\n### Small\nKeys\n"
+              "# More\n## Notes\nText\n");
     WriteFile("big.md", BigSource("big"));
     struct Case {
         std::string name;
@@ -286,6 +303,12 @@ TEST_F(Write, AFileNotItsOwnStopsTheRunBeforeAnythingIsWritten) {
          "a.md",
          0,
          "out/u01.txt" + notOwn},
+        {"an author's t03.txt where a rebuild comes back to the first letter",
+         true,
+         {{"t03.txt", "mine\r\n"}},
+         "c.md",
+         0,
+         "out/t03.txt" + notOwn},
         {"a directory where a topic file goes",
          true,
          {{"u0201.txt", "/"}},
@@ -362,8 +385,8 @@ TEST_F(Write, TheNextRunRemovesWhatAKilledRunLeft) {
     EXPECT_EQ(ended.code, 0) << ended.err;
     std::vector<std::string> names;
     for (const auto& [name, bytes] : ListingOf("out")) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"katalog.txt", "notes.txt", "u01.txt", "u09.txt"}));
-    EXPECT_EQ(Slurp("out/katalog.txt"), "Office\r\n=010000\r\nLetters#u01\r\n=\r\n");
+    EXPECT_EQ(names, (std::vector<std::string>{"katalog.txt", "notes.txt", "t01.txt", "u09.txt"}));
+    EXPECT_EQ(Slurp("out/katalog.txt"), "Office\r\n=010000\r\nLetters#t01\r\n=\r\n");
     EXPECT_EQ(Slurp("out/u09.txt"), "the author's");
 }
 
@@ -372,6 +395,8 @@ TEST_F(Write, TheNextRunRemovesWhatAKilledRunLeft) {
 TEST_F(Write, TwoRunsAtOnceTakeTurns) {
     WriteFile("a.md", BigSource("a"));
     WriteFile("b.md", BigSource("b"));
+    ASSERT_EQ(Catmake({"-o", "onlyA", "a.md"}).code, 0);
+    ASSERT_EQ(Catmake({"-o", "onlyB", "b.md"}).code, 0);
     ASSERT_EQ(Catmake({"-o", "out", "a.md"}).code, 0);
     const Listing was = ListingOf("out");
     {
@@ -393,22 +418,8 @@ TEST_F(Write, TwoRunsAtOnceTakeTurns) {
         close(held);
         EXPECT_EQ(Finish(run).code, 0);
         EXPECT_EQ(StrayNames("out"), std::vector<std::string>{});
-        EXPECT_EQ(Slurp("out/katalog.txt").find("#t"), std::string::npos);
+        EXPECT_EQ(CatalogueIn("out"), CatalogueIn("onlyB"));
     }
-    // The catalogue of each source on its own, under either letter.
-    const auto normalised = [](Listing catalogue) {
-        Listing plain;
-        for (auto [key, bytes] : catalogue) {
-            std::string name = key;
-            for (std::size_t at = 0; (at = bytes.find("#u", at)) != std::string::npos;)
-                bytes[at + 1] = 't';
-            if (name[0] == 'u') name[0] = 't';
-            plain[name] = bytes;
-        }
-        return plain;
-    };
-    ASSERT_EQ(Catmake({"-o", "onlyA", "a.md"}).code, 0);
-    ASSERT_EQ(Catmake({"-o", "onlyB", "b.md"}).code, 0);
     const Listing a = CatalogueIn("onlyA"), b = CatalogueIn("onlyB");
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
@@ -416,7 +427,7 @@ TEST_F(Write, TwoRunsAtOnceTakeTurns) {
         const Process second = StartCatmake({"-o", "out", "b.md"});
         EXPECT_EQ(Finish(first).code, 0);
         EXPECT_EQ(Finish(second).code, 0);
-        const Listing now = normalised(CatalogueIn("out"));
+        const Listing now = UnderFirstLetter(CatalogueIn("out"));
         EXPECT_TRUE(now == a || now == b);
         EXPECT_EQ(StrayNames("out"), std::vector<std::string>{});
         EXPECT_EQ(CheckFaults("out"), "");
