@@ -185,9 +185,9 @@ std::vector<std::string> StrayNames(const std::filesystem::path& directory) {
 class Write : public testsupport::ScratchDirectory {};
 
 // A rebuild killed at moments spread over the whole run and, more densely, over its writing:
-// each time katalog.txt and the files it names are the old catalogue or the new one, byte for
-// byte, catcheck finds no fault in the directory, and the next run leaves nothing of the
-// killed one behind.
+// each time katalog.txt and the files it names are the old catalogue or the new one (between
+// a rebuild's two switches under the letter u), byte for byte, catcheck finds no fault in the
+// directory, and the next run leaves nothing of the killed one behind.
 TEST_F(Write, KilledAtAnyMomentLeavesTheOldOrTheNewCatalogueWhole) {
     WriteFile("old.md", BigSource("old"));
     WriteFile("new.md", BigSource("new"));
