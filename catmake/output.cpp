@@ -303,6 +303,11 @@ std::string NameList(const std::vector<std::string>& names) {
     return list;
 }
 
+// "are left" after a list of names, "is left" after one.
+std::string Left(const std::vector<std::string>& names) {
+    return names.size() == 1 ? " is left" : " are left";
+}
+
 // What the directory holds before the write, and what the write will do there.
 struct Plan {
     std::set<std::string> named;         // the topic files katalog.txt names
@@ -448,8 +453,8 @@ struct Switch {
             failure = "nothing written: " + failure;
         } else {
             failure = "the catalogue in " + directory.path + " is as it was, but " +
-                      NameList(failed) + " of this run are left there for the next run to " +
-                      "remove: " + failure + "; " + cause;
+                      NameList(failed) + " of this run" + Left(failed) +
+                      " there for the next run to remove: " + failure + "; " + cause;
         }
         return WriteResult::NothingWritten;
     }
@@ -610,8 +615,8 @@ WriteResult WriteCatalogue(const std::string& directory, const Outline& outline,
     }
     RemoveFiles(folder, plan.old, failed, cause);
     if (!failed.empty()) {
-        failure = "the new catalogue is in place, but " + NameList(failed) +
-                  " of the old one are left for the next run to remove: " + cause;
+        failure = "the new catalogue is in place, but " + NameList(failed) + " of the old one" +
+                  Left(failed) + " for the next run to remove: " + cause;
         return WriteResult::WrittenWithFault;
     }
     if (plan.generation != FirstGeneration) {
@@ -629,8 +634,8 @@ WriteResult WriteCatalogue(const std::string& directory, const Outline& outline,
             cause = "cannot remove them";
         }
         if (!failed.empty()) {
-            failure = "the new catalogue is in place, but " + NameList(failed) +
-                      " are left for the next run to remove: " + cause;
+            failure = "the new catalogue is in place, but " + NameList(failed) + Left(failed) +
+                      " for the next run to remove: " + cause;
             return WriteResult::WrittenWithFault;
         }
     }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -388,6 +389,30 @@ TEST_F(Write, TheNextRunRemovesWhatAKilledRunLeft) {
     EXPECT_EQ(names, (std::vector<std::string>{"katalog.txt", "notes.txt", "t01.txt", "u09.txt"}));
     EXPECT_EQ(Slurp("out/katalog.txt"), "Office\r\n=010000\r\nLetters#t01\r\n=\r\n");
     EXPECT_EQ(Slurp("out/u09.txt"), "the author's");
+}
+
+// A fault after the switch leaves the new catalogue in place and says what is left; the next
+// run finishes the removal. An immutable file (chattr +i, which needs root on ext4 and the
+// like) is one that cannot be removed.
+TEST_F(Write, AFaultAfterTheSwitchSaysWhatIsLeft) {
+    WriteFile("a.md", "# Office\n## Letters\nDear Sir\n# Tools\n## Editors\n### Small\nKeys\n");
+    ASSERT_EQ(Catmake({"-o", "out", "a.md"}).code, 0);
+    if (std::system("chattr +i out/t0201.txt 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no chattr +i here";
+    }
+    const Ended ended = Catmake({"-o", "out", "a.md"});
+    const Listing left = ListingOf("out");
+    const Listing catalogue = CatalogueIn("out");
+    ASSERT_EQ(std::system("chattr -i out/t0201.txt"), 0);
+    EXPECT_EQ(ended.code, 1);
+    EXPECT_EQ(LinesOf(ended.err).back(),
+              "catmake: the new catalogue is in place, but t0201.txt of the old one is left for "
+              "the next run to remove: cannot remove out/t0201.txt: Operation not permitted");
+    EXPECT_EQ(catalogue.count("u0201.txt"), 1U);
+    EXPECT_EQ(left.count("t0201.txt"), 1U);
+    EXPECT_EQ(Catmake({"-o", "out", "a.md"}).code, 0);
+    EXPECT_EQ(StrayNames("out"), std::vector<std::string>{});
+    EXPECT_EQ(Slurp("out/katalog.txt").find("#u"), std::string::npos);
 }
 
 // A run that finds another writing into the directory waits for it, says so, and touches
