@@ -80,20 +80,22 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     Messages messages;
     Outline outline;
     BuildOutline(source, outline, messages);
-    const bool written = Count(messages, Severity::Error) == 0 &&
-                         WriteFiles(arguments.directory, CatalogueFiles(outline), failure);
+    const WriteResult written =
+        Count(messages, Severity::Error) == 0
+            ? WriteCatalogue(arguments.directory, outline, {arguments.source}, err, failure)
+            : WriteResult::NothingWritten;
     authoring::PrintReport(messages, CommandLine.name, err);
-    if (!written && !failure.empty()) {
-        err << "catmake: nothing written: " << authoring::Printable(failure) << '\n';
-    }
-    if (!written) return 2;
+    if (!failure.empty()) err << "catmake: " << authoring::Printable(failure) << '\n';
+    if (written == WriteResult::NothingWritten) return 2;
+    if (written == WriteResult::WrittenWithFault) return 1;  // its fault is said above
     return Count(messages, Severity::Warning) > 0 ? 1 : 0;
 }
 }  // namespace
 
 // Memory runs out as any failure does: a message and exit 2, never an abort. The parser's
 // arena throws std::bad_alloc as the standard library does; what was read is let go as the
-// exception leaves, and nothing was written (the write makes its files whole or not at all).
+// exception leaves. The catalogue is the old one or the new one whole, as katalog.txt is the
+// write's one switch point; what a write cut short leaves the next run removes.
 int RunCatmake(int argc, char** argv, std::ostream& out, std::ostream& err) {
     try {
         return Run(argc, argv, out, err);
