@@ -36,7 +36,7 @@ constexpr std::string_view Help =
     "  -V, --version     show the version and exit\n"
     "\n"
     "Exit status: 0 when the catalogue was written with nothing to warn of, 1 when it was\n"
-    "written with warnings, 2 when nothing was written.\n";
+    "written with warnings, 2 when the catalogue in DIR stays as it was.\n";
 
 constexpr authoring::Option Options[] = {{'o', "output", "a directory"}};
 constexpr authoring::Program CommandLine{"catmake", CATMAKE_VERSION, Usage, Help, Options};
