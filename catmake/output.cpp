@@ -183,7 +183,7 @@ bool ReadNamedFiles(const std::string& path, std::set<std::string>& names, std::
         failure = Cause("cannot read", path);
         return false;
     }
-    std::array<char, 64 * 1024> block;
+    std::array<char, std::size_t{64} * 1024> block;
     int kept = 0;
     bool hash = false, afterCr = false;
     std::string name;
