@@ -82,7 +82,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     BuildOutline(source, outline, messages);
     const WriteResult written =
         Count(messages, Severity::Error) == 0
-            ? WriteCatalogue(arguments.directory, outline, {arguments.source}, err, failure)
+            ? WriteCatalogue(arguments.directory, outline, outline.files, err, failure)
             : WriteResult::NothingWritten;
     authoring::PrintReport(messages, CommandLine.name, err);
     if (!failure.empty()) err << "catmake: " << authoring::Printable(failure) << '\n';

@@ -256,6 +256,7 @@ void BuildOutline(const SourceFile& source, Outline& outline, Messages& messages
             MakeTop(build, build.tops[t], t + 1 == static_cast<std::size_t>(ThirdLevelTop)));
         CheckCapacity(build, outline.top, t, build.tops[t].heading, said);
     }
+    outline.files.assign(build.reading.scanned.begin(), build.reading.scanned.end());
     ReleaseDocuments();  // every document parsed for this outline, at once
 }
 

@@ -24,6 +24,7 @@ struct Entry {
 
 struct Outline {
     std::vector<Entry> top;
+    std::vector<std::string> files;  // every file read: the source and its includes
 };
 
 // The menus and sections of the source, its includes read and laid out. Every fault is a

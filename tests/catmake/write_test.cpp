@@ -279,6 +279,7 @@ TEST_F(Write, AFileNotItsOwnStopsTheRunBeforeAnythingIsWritten) {
               "# Office\n## Letters\nDear Sir\n# Tools\n## Editors\n### Small\nKeys\n"
               "# More\n## Notes\nText\n");
     WriteFile("big.md", BigSource("big"));
+    WriteFile("inc.md", "# A\n## B\n{{#include out/t01.txt}}\n");
     struct Case {
         std::string name;
         bool built;            // a catalogue of a.md in out first
@@ -333,6 +334,12 @@ TEST_F(Write, AFileNotItsOwnStopsTheRunBeforeAnythingIsWritten) {
          false,
          {{"katalog.txt", "A\r\n=010000\r\nB#t01\r\n=\r\n"}, {"t01.txt", "# A\n## B\nText\n"}},
          "out/t01.txt",
+         0,
+         "out/t01.txt is read as a source: catmake would remove it"},
+        {"an include is a topic file the catalogue in place names",
+         false,
+         {{"katalog.txt", "A\r\n=010000\r\nB#t01\r\n=\r\n"}, {"t01.txt", "Text\r\n"}},
+         "inc.md",
          0,
          "out/t01.txt is read as a source: catmake would remove it"},
         {"a write that fails half-way: a file size limit",
