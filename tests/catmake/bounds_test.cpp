@@ -187,6 +187,9 @@ TEST_F(Bounds, TextThatWouldCostTheParserDearIsRefused) {
 // The catmake program under a limit on its memory: a large include ends at the bound well
 // within it, and a source that needs more than the limit ends with exit 2 and a message.
 TEST_F(Bounds, MemoryRunsOutAsExitTwoWithAMessage) {
+    if (getenv("CATBROWSE_SANITIZED") != nullptr) {
+        GTEST_SKIP() << "the sanitizers reserve address space of their own";
+    }
     struct Case {
         std::string name;
         Files files;
