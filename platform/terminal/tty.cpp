@@ -477,18 +477,10 @@ bool LineMayKeepColours(int column, int row, int end) {
     return lastColumn <= size.ws_col && lastRow <= size.ws_row;
 }
 
-// The error line as standard output gets it: in the cells' colours, as rendered for the
-// terminal (bytes; none when the cells showed it already), or else bare.
-struct ErrorLineOutput {
-    bool kept = false;  // the cells' colours kept
-    std::string_view bytes;
-};
-
-// The terminal up to date with the console cursor where the line begins. When the line keeps
-// the cells' colours, it is rendered too, after the update, for standard output, and the
-// restore waits for it.
-ErrorLineOutput PrepareErrorLine(std::string_view text) {
-    if (!tty.takenOver || tty.lost || tty.released) return {};
+// The terminal up to date with the console cursor where the line of text begins. Gives
+// whether the line keeps the colours of the cells it covers; then the restore waits for it.
+bool PrepareErrorLine(std::string_view text) {
+    if (!tty.takenOver || tty.lost || tty.released) return false;
     BlockSignals();
     std::size_t length = RenderUpdate();
     // The line goes where the console cursor stands, as it would on the console.
@@ -498,26 +490,18 @@ ErrorLineOutput PrepareErrorLine(std::string_view text) {
     length += RenderChanges(tty.console->cells, cursor, 0, tty.update.data() + length,
                             tty.update.size() - length - RestoreSequence.size());
     ScreenCells withLine = tty.console->cells;
-    const int end = PutLineInCells(withLine, column, row, text);
-    const bool coloured = LineMayKeepColours(column, row, end);
+    const bool kept = LineMayKeepColours(column, row, PutLineInCells(withLine, column, row, text));
     // Autowrap back on, so a bare line that starts late in a row goes on in the next one.
-    if (!coloured && IsRestoreStringOwed()) {
+    if (!kept && IsRestoreStringOwed()) {
         std::copy(RestoreSequence.begin(), RestoreSequence.end(), tty.update.data() + length);
         length += RestoreSequence.size();
     }
     if (!WriteWithin(tty.update.data(), length, EndWriteMs)) {
         tty.lost = true;
-        return {};
+        return false;
     }
-    if (!coloured) {
-        NoteRestoreStringSent();
-        return {};
-    }
-    // The cursor just after the line's last character, where its CR LF acts.
-    const PresentCursor after = {(end - 1) % ScreenWidth + 2, (end - 1) / ScreenWidth + 1, false};
-    const std::size_t rendered =
-        RenderChanges(withLine, after, 0, tty.update.data(), tty.update.size());
-    return {true, {tty.update.data(), rendered}};
+    if (!kept) NoteRestoreStringSent();
+    return kept;
 }
 
 // Writes to standard output until the deadline; false when it took not all of it. Standard
@@ -537,15 +521,24 @@ bool WriteStandardOutput(const char* bytes, std::size_t left, long start) {
     return true;
 }
 
-// The line, bare or as rendered in the cells' colours; then the restore, which puts the
-// terminal's own colours back before the CR LF, so that the shell's lines below are in them.
-void WriteErrorLine(const char* line, int length, const ErrorLineOutput& coloured) {
+// The line, bare, or in the colours of the cells it covers as an update of those cells: then
+// the restore, which puts the terminal's own colours back before the CR LF, so that the
+// shell's lines below are in them.
+void WriteErrorLine(const char* line, int length, bool keepColours) {
     const long start = NowMs();
-    if (!coloured.kept) {
+    const auto textLength = static_cast<std::size_t>(length) - 2;
+    if (!keepColours || tty.lost) {
         WriteStandardOutput(line, static_cast<std::size_t>(length), start);
         return;
     }
-    if (!WriteStandardOutput(coloured.bytes.data(), coloured.bytes.size(), start)) return;
+    ScreenCells withLine = tty.console->cells;
+    const int end = PutLineInCells(withLine, tty.console->cursorColumn, tty.console->cursorRow,
+                                   {line, textLength});
+    // The cursor just after the line's last character, where its CR LF acts.
+    const PresentCursor after = {(end - 1) % ScreenWidth + 2, (end - 1) / ScreenWidth + 1, false};
+    const std::size_t rendered =
+        RenderChanges(withLine, after, 0, tty.update.data(), tty.update.size());
+    if (!WriteStandardOutput(tty.update.data(), rendered, start)) return;
     if (IsRestoreStringOwed()) {
         if (!WriteWithin(RestoreSequence.data(), RestoreSequence.size(), EndWriteMs)) {
             tty.lost = true;
@@ -553,7 +546,7 @@ void WriteErrorLine(const char* line, int length, const ErrorLineOutput& coloure
         }
         NoteRestoreStringSent();
     }
-    WriteStandardOutput(line + length - 2, 2, start);  // its CR LF
+    WriteStandardOutput(line + textLength, 2, start);  // its CR LF
 }
 
 }  // namespace
@@ -636,12 +629,12 @@ void StopWithError(int number, ErrorLocation where) {
     const int length = FormatErrorLine(number, where, line);
     if (tty.endHook == nullptr) BlockSignals();  // the line goes out whole, and the restore with it
     const long start = NowMs();
-    const ErrorLineOutput coloured = PrepareErrorLine({line, static_cast<std::size_t>(length) - 2});
+    const bool keepColours = PrepareErrorLine({line, static_cast<std::size_t>(length) - 2});
     // The owed answers are read before the modes go back, within the normal end's second.
     if (tty.takenOver && !tty.lost && !tty.released) {
         AwaitOwedAnswers(EndWriteMs - static_cast<int>(NowMsSince(start)));
     }
-    WriteErrorLine(line, length, coloured);
+    WriteErrorLine(line, length, keepColours);
     RestoreTerminal();
     EndWith(number);
 }
