@@ -10,7 +10,8 @@ namespace platform {
 [[noreturn]] void ExitProgram(int code);
 
 // Writes "Runtime error NNN at SSSS:DDDD." and CR LF to standard output at the console
-// cursor, then ends with exit code number. The screen stays as it is.
+// cursor, then ends with exit code number. The screen stays as it is: on the terminal the line
+// takes the colours of the cells it covers; a file or a pipe gets only the line's bytes.
 [[noreturn]] void ErrorStop(int number, ErrorLocation where = {});
 
 }  // namespace platform

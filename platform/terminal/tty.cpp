@@ -456,41 +456,97 @@ void FinishTerminal() {
     RestoreTerminal();
 }
 
-void PrepareErrorLine() {
-    if (!tty.takenOver || tty.lost || tty.released) return;
+// Whether the line can go out in the colours of the cells it covers, as a PC's standard
+// output writes only characters into the cells and leaves their colours: standard output is
+// the terminal that shows the console, and every cell of the line is on the screen and within
+// the terminal's size. Anywhere else the line goes out as its bare bytes, in whatever colours
+// the terminal gives it: a file or a pipe gets only the line.
+bool LineMayKeepColours(int column, int row, int end) {
+    if (!tty.takenOver || tty.lost || tty.released || end < 0) return false;
+    if (tcgetsid(STDOUT_FILENO) < 0) return false;  // not the controlling terminal
+    winsize size;
+    std::memset(&size, 0, sizeof size);
+    if (ioctl(tty.fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+        size.ws_col = ScreenWidth;  // unknown counts as 80x25, as it does for the updates
+        size.ws_row = ScreenHeight;
+    }
+    const int first = CellIndex(column, row);
+    const int lastRow = (end - 1) / ScreenWidth + 1;
+    const int lastColumn =
+        lastRow > first / ScreenWidth + 1 ? ScreenWidth : (end - 1) % ScreenWidth + 1;
+    return lastColumn <= size.ws_col && lastRow <= size.ws_row;
+}
+
+// The terminal up to date with the console cursor where the line of text begins. Gives
+// whether the line keeps the colours of the cells it covers; then the restore waits for it.
+bool PrepareErrorLine(std::string_view text) {
+    if (!tty.takenOver || tty.lost || tty.released) return false;
     BlockSignals();
     std::size_t length = RenderUpdate();
     // The line goes where the console cursor stands, as it would on the console.
-    const PresentCursor cursor = {tty.console->cursorColumn, tty.console->cursorRow, false};
+    const int column = tty.console->cursorColumn;
+    const int row = tty.console->cursorRow;
+    const PresentCursor cursor = {column, row, false};
     length += RenderChanges(tty.console->cells, cursor, 0, tty.update.data() + length,
                             tty.update.size() - length - RestoreSequence.size());
-    // Autowrap back on, so a line that starts late in a row goes on in the next one.
-    if (IsRestoreStringOwed()) {
+    ScreenCells withLine = tty.console->cells;
+    const bool kept = LineMayKeepColours(column, row, PutLineInCells(withLine, column, row, text));
+    // Autowrap back on, so a bare line that starts late in a row goes on in the next one.
+    if (!kept && IsRestoreStringOwed()) {
         std::copy(RestoreSequence.begin(), RestoreSequence.end(), tty.update.data() + length);
         length += RestoreSequence.size();
     }
-    if (WriteWithin(tty.update.data(), length, EndWriteMs)) {
-        NoteRestoreStringSent();
-    } else {
+    if (!WriteWithin(tty.update.data(), length, EndWriteMs)) {
         tty.lost = true;
+        return false;
     }
+    if (!kept) NoteRestoreStringSent();
+    return kept;
 }
 
-void WriteErrorLine(const char* line, int length) {
-    // Standard output is shared with the shell: it stays blocking, and is waited for instead.
-    std::size_t left = static_cast<std::size_t>(length);
-    const long start = NowMs();
+// Writes to standard output until the deadline; false when it took not all of it. Standard
+// output is shared with the shell: it stays blocking, and is waited for instead.
+bool WriteStandardOutput(const char* bytes, std::size_t left, long start) {
     while (left > 0) {
         pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
         const long wait = EndWriteMs - NowMsSince(start);
-        if (wait <= 0 || poll(&ready, 1, static_cast<int>(wait)) <= 0) return;
-        if (ready.revents & (POLLERR | POLLNVAL)) return;
-        const ssize_t written = write(STDOUT_FILENO, line, left);
+        if (wait <= 0 || poll(&ready, 1, static_cast<int>(wait)) <= 0) return false;
+        if (ready.revents & (POLLERR | POLLNVAL)) return false;
+        const ssize_t written = write(STDOUT_FILENO, bytes, left);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;  // nowhere left to say it; the exit code still tells
-        line += written;
+        if (written <= 0) return false;  // nowhere left to say it; the exit code still tells
+        bytes += written;
         left -= static_cast<std::size_t>(written);
     }
+    return true;
+}
+
+// The line, bare, or in the colours of the cells it covers as an update of those cells: then
+// the restore, which puts the terminal's own colours back before the CR LF, so that the
+// shell's lines below are in them.
+void WriteErrorLine(const char* line, int length, bool keepColours) {
+    const long start = NowMs();
+    const auto textLength = static_cast<std::size_t>(length) - 2;
+    if (!keepColours || tty.lost) {
+        WriteStandardOutput(line, static_cast<std::size_t>(length), start);
+        return;
+    }
+    ScreenCells withLine = tty.console->cells;
+    const int end = PutLineInCells(withLine, tty.console->cursorColumn, tty.console->cursorRow,
+                                   {line, textLength});
+    // The cursor just after the line's last character, where its CR LF acts.
+    const PresentCursor after = {(end - 1) % ScreenWidth + 2, (end - 1) / ScreenWidth + 1, false};
+    const std::size_t rendered =
+        RenderChanges(withLine, after, 0, tty.update.data(), tty.update.size());
+    if (!WriteStandardOutput(tty.update.data(), rendered, start)) return;
+    if (IsRestoreStringOwed()) {
+        if (!WriteWithin(RestoreSequence.data(), RestoreSequence.size(), EndWriteMs)) {
+            tty.lost = true;
+            return;
+        }
+        NoteRestoreStringSent();
+    }
+    WriteStandardOutput(line + textLength, 2, start);  // its CR LF
 }
 
 }  // namespace
@@ -573,12 +629,12 @@ void StopWithError(int number, ErrorLocation where) {
     const int length = FormatErrorLine(number, where, line);
     if (tty.endHook == nullptr) BlockSignals();  // the line goes out whole, and the restore with it
     const long start = NowMs();
-    PrepareErrorLine();
+    const bool keepColours = PrepareErrorLine({line, static_cast<std::size_t>(length) - 2});
     // The owed answers are read before the modes go back, within the normal end's second.
     if (tty.takenOver && !tty.lost && !tty.released) {
         AwaitOwedAnswers(EndWriteMs - static_cast<int>(NowMsSince(start)));
     }
-    WriteErrorLine(line, length);
+    WriteErrorLine(line, length, keepColours);
     RestoreTerminal();
     EndWith(number);
 }

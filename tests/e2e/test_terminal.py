@@ -304,5 +304,42 @@ class KeyshowTest(unittest.TestCase):
                 self.assertNotIn("Runtime error", self.term.capture_text())
 
 
+    # The error stop's line ---------------------------------------------------------------
+
+    def test_error_line_keeps_the_colours_of_the_cells_it_covers(self):
+        # The console cursor stands after the last key row, on the window's right border:
+        # the line covers the border, the shadow and the backdrop, then wraps onto the next
+        # row's backdrop and the window's left border and inside.
+        start_x, start_y = RIGHT, LAST_KEY_ROW
+        want_colours = {BACKDROP: (GREEN, BLACK), SHADOW: (DARK_GREY, BLACK),
+                        FRAME: (YELLOW, BLUE), INSIDE: (YELLOW, BLUE)}
+        self.term.start_shell()
+        run = self.term.shell_run([KEYSHOW])
+        self.wait_first_screen()
+        self.term.send_keys("E")
+        status, before, after = run.wait_done()
+        self.assertEqual(status, 162)
+        self.assertEqual(after, before)
+        cells = self.term.capture_cells()
+        wrong = []
+        for k, char in enumerate(ERROR_LINE):
+            index = (start_y - 1) * WIDTH + start_x - 1 + k
+            x, y = index % WIDTH + 1, index // WIDTH + 1
+            kind = region(x, y)
+            fg, bg = want_colours[kind]
+            # A blank shows no foreground.
+            want = (char, None if char == " " else pc_colour(fg), pc_colour(bg))
+            cell = cells[y - 1][x - 1]
+            got = (cell.char, cell.fg, cell.bg)
+            if got != want:
+                wrong.append("(%d, %d) %s: want %r, got %r" % (x, y, kind, want, got))
+        if wrong:
+            self.fail_with_screen("%d cells of the line wrong, the first:\n  %s"
+                                  % (len(wrong), "\n  ".join(wrong[:8])))
+        # The CR LF came after the colours went back: the shell's prompt on the next row.
+        x, y, _ = self.term.cursor()
+        self.assertEqual(y, start_y + 2)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
