@@ -36,9 +36,8 @@ inline int PutLineInCells(ScreenCells& cells, int column, int row, std::string_v
     const int first = CellIndex(column, row);  // column 81: the next row's first cell
     const int end = first + static_cast<int>(text.size());
     if (first < 0 || end > CellCount) return -1;
-    for (int k = 0; k < static_cast<int>(text.size()); ++k) {
-        cells[static_cast<std::size_t>(first + k)].ch =
-            static_cast<std::uint8_t>(text[static_cast<std::size_t>(k)]);
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        cells[static_cast<std::size_t>(first) + k].ch = static_cast<std::uint8_t>(text[k]);
     }
     return end;
 }
