@@ -47,8 +47,9 @@ constexpr std::size_t TakeOverRoom = 64;  // TakeOverSequence, with room to spar
 // force. All but the user's give a read what is there as soon as one byte is (VMIN 1, VTIME
 // 0): poll does the waiting.
 //   User   as found: before start-up, after every way out, and while the program is stopped
-//   Quiet  no echo, no line editing, CR kept as CR, and a break that is ignored drops no
-//          typed-ahead keys: from start-up to the take-over, and on a resume before it
+//   Quiet  no echo, no line editing, CR kept as CR, a break that is ignored drops no
+//          typed-ahead keys, and the quit and suspend characters off, as only a break ends a
+//          load: from start-up to the take-over, and on a resume before it
 //   Raw    cfmakeraw: no echo, no line editing, no signals from keys, no CR/NL changes; from
 //          the take-over on, and again at every key read
 //   Break  Raw, but the interrupt character acts, and drops no queued keys or output; the
@@ -72,7 +73,7 @@ constexpr tcflag_t CrKept = ICRNL | INLCR | IGNCR;               // CR and LF ar
 constexpr std::array<ModesChange, 4> ModesTable = {{
     //          raw    local off  local on       input off  VMIN 1  only intr
     /* User */  {false, 0,         0,             0,         false,  false},
-    /* Quiet */ {false, NoEditing, NOFLSH,        CrKept,    true,   false},
+    /* Quiet */ {false, NoEditing, NOFLSH,        CrKept,    true,   true},
     /* Raw */   {true,  0,         0,             0,         true,   false},
     /* Break */ {true,  0,         ISIG | NOFLSH, 0,         true,   true},
 }};
