@@ -40,6 +40,10 @@ namespace {
 
 // How long a way out waits for the terminal to take its last bytes.
 constexpr int EndWriteMs = 1000;
+// How long a way out waits for the answers owed by a terminal that has never answered one:
+// most terminals answer within a few ms, and one that does not answer at all must not make
+// every end a second long.
+constexpr int UnansweredEndWaitMs = 250;
 
 constexpr std::size_t TakeOverRoom = 64;  // TakeOverSequence, with room to spare
 
@@ -106,6 +110,7 @@ struct TerminalState {
     bool signalsReady = false;       // the handlers are installed
     bool lost = false;               // hung up or failed: nothing more is written to it
     bool released = false;           // handed back for good
+    bool answered = false;           // the terminal has answered a status request
     int cookedInput = 0;             // bytes queued at start-up through the user's cooked modes,
                                      // which turn CR into LF: that many read first take LF as Enter
     int wakeRead = -1;               // the pipe's end the key wait polls
@@ -315,6 +320,11 @@ bool InputWaiting() {
     return poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
 }
 
+void NoteAnswer() {
+    tty.answered = true;
+    NoteStatusAnswer(NowMs());
+}
+
 // The bytes read and not yet decoded, up to the first key; the terminal's answers among them
 // are noted on the way.
 DecodedKeys DecodeInput() {
@@ -325,7 +335,7 @@ DecodedKeys DecodeInput() {
             if (byte == '\n') byte = '\r';
         }
         const DecodedKeys keys = FeedByte(tty.decoder, byte);
-        if (keys.answers > 0) NoteStatusAnswer(NowMs());
+        if (keys.answers > 0) NoteAnswer();
         if (keys.count > 0) return keys;
     }
     return {};
@@ -430,9 +440,10 @@ void RestoreTerminal() {
 // Reads the terminal's answers still owed (AnswersAwaited), for at most ms: the bytes already
 // read first, then a byte at a time, so that keys typed after them stay for the shell.
 void AwaitOwedAnswers(int ms) {
+    if (!tty.answered) ms = std::min(ms, UnansweredEndWaitMs);
     const auto take = [](std::uint8_t byte) {
         const int answers = FeedByte(tty.decoder, byte).answers;
-        for (int k = 0; k < answers; ++k) NoteStatusAnswer(NowMs());
+        for (int k = 0; k < answers; ++k) NoteAnswer();
     };
     const auto awaited = [] { return AnswersAwaited(NowMs()) > 0; };
     while (awaited() && tty.inputNext < tty.inputEnd) take(tty.input[tty.inputNext++]);

@@ -99,5 +99,17 @@ class Edges(unittest.TestCase):
         self.assertEqual(os.waitstatus_to_exitcode(status), 0, status_text(status))
 
 
+    def test_f10_on_a_terminal_that_never_answered_ends_at_once(self):
+        program = self.start(answer_delay=NEVER)
+        program.read_until(b"\x1b[5n", "the first paint")
+        program.take_for(0.05)
+        sent = time.monotonic()
+        program.write(F10)
+        status = program.wait_end()
+        took = time.monotonic() - sent
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0, status_text(status))
+        self.assertLess(took, QUICK_END, "%.2f s to the end" % took)
+
+
 if __name__ == "__main__":
     unittest.main()
