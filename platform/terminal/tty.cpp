@@ -47,6 +47,11 @@ constexpr int UnansweredEndWaitMs = 250;
 
 constexpr std::size_t TakeOverRoom = 64;  // TakeOverSequence, with room to spare
 
+// Bells still to ring when keys came faster than updates went out: each key's own, up to
+// BellCapacity, as it would have rung in an update of its own. Past this many the rest are
+// dropped, as a terminal would only run them together.
+constexpr int BellsOwedCapacity = 64 * BellCapacity;
+
 // The terminal's four sets of modes, each made from the user's as found, and when each is in
 // force. All but the user's give a read what is there as soon as one byte is (VMIN 1, VTIME
 // 0): poll does the waiting.
@@ -111,6 +116,8 @@ struct TerminalState {
     bool lost = false;               // hung up or failed: nothing more is written to it
     bool released = false;           // handed back for good
     bool answered = false;           // the terminal has answered a status request
+    int bellsOwed = 0;               // taken from the console and not yet rung, to
+                                     // BellsOwedCapacity
     int cookedInput = 0;             // bytes queued at start-up through the user's cooked modes,
                                      // which turn CR into LF: that many read first take LF as Enter
     int wakeRead = -1;               // the pipe's end the key wait polls
@@ -164,6 +171,15 @@ bool WriteWithin(const char* bytes, std::size_t length, int ms) {
     return true;
 }
 
+// The bells the console rang since the last key read are one key's: BellCapacity at most,
+// as when each key has an update of its own.
+void TakeKeyBells() {
+    if (tty.console == nullptr) return;
+    const int bells = std::min(tty.console->bells, BellCapacity);
+    tty.bellsOwed = std::min(tty.bellsOwed + bells, BellsOwedCapacity);
+    tty.console->bells = 0;
+}
+
 // The next update into the update buffer: the take-over sequence and the scrollback push
 // when they are owed, then the cells, with room left for the status request. Gives its length.
 std::size_t RenderUpdate() {
@@ -181,10 +197,12 @@ std::size_t RenderUpdate() {
     }
     const PresentCursor cursor = {tty.console->cursorColumn, tty.console->cursorRow,
                                   tty.console->cursorHidden};
-    length +=
-        RenderChanges(tty.console->cells, cursor, tty.console->bells, tty.update.data() + length,
-                      tty.update.size() - length - StatusRequest.size());
-    tty.console->bells = 0;
+    TakeKeyBells();
+    // An update rings BellCapacity at most; the rest of those owed ring with the next ones.
+    const int bells = std::min(tty.bellsOwed, BellCapacity);
+    length += RenderChanges(tty.console->cells, cursor, bells, tty.update.data() + length,
+                            tty.update.size() - length - StatusRequest.size());
+    tty.bellsOwed -= bells;
     return length;
 }
 
@@ -397,8 +415,8 @@ int OutputQueued() {
 }
 
 // Sends the next update, with the status request when none is owed, unless the terminal has
-// not yet taken the last one: then gives how long the key wait may last before the next try,
-// else -1.
+// not yet taken the last one: then gives how long the key wait may last before the next try;
+// 0 when bells are still owed after this one, else -1.
 int FlushTerminal() {
     if (!tty.takenOver || tty.lost || tty.released) return -1;
     const long now = NowMs();
@@ -413,7 +431,7 @@ int FlushTerminal() {
     }
     WriteTerminal(tty.update.data(), length);
     NoteUpdateSent(length, ask, now);
-    return -1;
+    return tty.bellsOwed > 0 ? 0 : -1;  // bells still owed go with the next update at once
 }
 
 // The shorter of two waits in ms, -1 being none.
@@ -528,6 +546,7 @@ void SetEndHook(void (*hook)(int code)) { tty.endHook = hook; }
 
 int ReadTerminalKeys(ConsoleImage& shown, std::uint8_t* codes, int capacity) {
     tty.console = &shown;
+    TakeKeyBells();
     TakeOver();
     if (IsBreakLive()) {
         if (!EnterModes(Modes::Raw)) LoseTerminal();

@@ -1,7 +1,7 @@
 """tests/e2e/test_edges.py: the keys and ends at the edges of what the README promises: Alt
 with a key that begins a terminal string is still Esc and the key, Ctrl-Z and Ctrl-\\ are plain
-keys while the first catalogue loads, and F10 on a terminal that has never answered a status
-request ends at once.
+keys while the first catalogue loads, F10 on a terminal that has never answered a status
+request ends at once, and keys that come faster than pictures ring each its own bells.
 
     CATBROWSE_BINARY=$PWD/build/app/catbrowse python3 tests/e2e/test_edges.py
 
@@ -17,6 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fixture import BINARY, CATALOGUE, OFFICE, proc_state  # noqa: E402
+from fixture import dos  # noqa: E402
 from pty_terminal import NEVER, PtyTerminal, status_text  # noqa: E402
 from test_answers import in_load  # noqa: E402
 
@@ -27,6 +28,10 @@ KEY_GAP = 0.15
 # The end on a terminal that owes nothing waits for no answer; the rest is room for a loaded
 # machine.
 QUICK_END = 0.5
+# The bells one key rings at most, in an update of its own.
+KEY_BELLS = 16
+# A section whose every line rings more bells than a key may: each Down shows a line of it.
+BELL_OFFICE = dos("=1=", *(b"Line %02d " % n + b"\x07" * 20 for n in range(1, 61)), "=")
 
 
 @unittest.skipUnless(BINARY, "set CATBROWSE_BINARY to the built catbrowse")
@@ -109,6 +114,31 @@ class Edges(unittest.TestCase):
         took = time.monotonic() - sent
         self.assertEqual(os.waitstatus_to_exitcode(status), 0, status_text(status))
         self.assertLess(took, QUICK_END, "%.2f s to the end" % took)
+
+    def test_keys_merged_into_one_picture_ring_each_their_bells(self):
+        self.write("office.txt", BELL_OFFICE)
+        for burst in (False, True):
+            with self.subTest(keys="in one write" if burst else "one by one"):
+                program = self.start()
+                self.wait_for(program, "Office", "the top menu")
+                program.send(ENTER)
+                self.wait_for(program, "Invoices", "Office's menu")
+                program.send(ENTER)
+                self.wait_for(program, "Line 01", "the section")
+                program.take_for(KEY_GAP)
+                before = len(program.output)
+                downs = program.down_key() * 3
+                if burst:  # read in one go: one picture for the three
+                    program.send(downs)
+                else:
+                    for k in range(0, len(downs), len(downs) // 3):
+                        program.send(downs[k:k + len(downs) // 3])
+                        program.take_for(KEY_GAP)
+                self.wait_for(program, "Line 04", "the section scrolled")
+                program.take_for(0.3)
+                self.assertEqual(program.output[before:].count(b"\x07"), 3 * KEY_BELLS)
+                program.send(F10)
+                self.assertEqual(os.waitstatus_to_exitcode(program.wait_end()), 0)
 
 
 if __name__ == "__main__":
