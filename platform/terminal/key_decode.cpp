@@ -386,6 +386,7 @@ void DecodeOverlongByte(KeyDecoder& decoder, DecodedKeys& keys, std::uint8_t byt
 // String bytes are neither kept nor counted. An ESC always ends the string: either it begins
 // ST (ESC backslash), or the string was broken and the ESC begins what comes next.
 void DecodeStringByte(KeyDecoder& decoder, std::uint8_t byte) {
+    decoder.length = 3;  // the string's body has begun: it is no Alt+key now
     if (byte == EscByte) {
         Begin(decoder, KeyDecodeState::StringEscape);
     } else if (byte == BelByte && decoder.state == KeyDecodeState::OscString) {
@@ -428,6 +429,14 @@ bool IsLoneEscape(KeyDecodeState state) {
     return state == KeyDecodeState::Escape || state == KeyDecodeState::StringEscape;
 }
 
+// ESC and a string's introducer (P, X, ], ^ or _) with nothing after them yet. A terminal
+// sends a string in one burst, so silence here means a person pressed Alt with that key.
+bool IsBareStringStart(const KeyDecoder& decoder) {
+    return (decoder.state == KeyDecodeState::OscString ||
+            decoder.state == KeyDecodeState::ControlString) &&
+           decoder.length == 2;
+}
+
 // The bytes held are the start of an answer to the status request.
 int HeldAnswerBytes(const KeyDecoder& decoder) {
     if (decoder.state != KeyDecodeState::Escape && decoder.state != KeyDecodeState::StringEscape &&
@@ -449,7 +458,8 @@ int HeldAnswerBytes(const KeyDecoder& decoder) {
 // sequence. While an answer is owed, what may be its start waits for the rest a while longer.
 int SilenceLimit(const KeyDecoder& decoder) {
     if (decoder.state == KeyDecodeState::Paste) return PasteSilence;
-    int limit = IsLoneEscape(decoder.state) ? EscapeKeySilence : AbandonSilence;
+    int limit = IsLoneEscape(decoder.state) || IsBareStringStart(decoder) ? EscapeKeySilence
+                                                                          : AbandonSilence;
     if (decoder.answerWait > 0 && HeldAnswerBytes(decoder) > 0) {
         limit = std::max(limit, decoder.answerWait);
     }
@@ -515,6 +525,10 @@ DecodedKeys FeedSilence(KeyDecoder& decoder, int milliseconds) {
     decoder.pasteIdle += std::min(milliseconds, PasteSilence);
     if (SilenceHeard(decoder) >= SilenceLimit(decoder)) {
         if (IsLoneEscape(decoder.state)) AddByte(keys, EscByte);
+        if (IsBareStringStart(decoder)) {
+            AddByte(keys, EscByte);
+            AddByte(keys, decoder.bytes[1]);
+        }
         ReturnToGround(decoder);
     }
     return keys;

@@ -9,7 +9,9 @@
 namespace platform {
 
 // An ESC followed by this many ms of silence is the Esc key. A terminal writes a whole
-// sequence at once, so its bytes come far closer together than a person types.
+// sequence at once, so its bytes come far closer together than a person types. So is a
+// string's start (ESC P, X, ], ^ or _) with nothing after it: that is Alt+P ... Alt+_, which
+// is Esc and then the key.
 constexpr int EscapeKeySilence = 50;
 // A started sequence that hears nothing for this many ms is abandoned and its bytes dropped.
 constexpr int AbandonSilence = 500;
@@ -47,7 +49,8 @@ enum class KeyDecodeState : std::uint8_t {
 struct KeyDecoder {
     KeyDecodeState state = KeyDecodeState::Ground;
     int length = 0;      // bytes of the current sequence so far, its ESC counted; in a paste,
-                         // the bytes of the end mark ESC [ 201 ~ matched so far
+                         // the bytes of the end mark ESC [ 201 ~ matched so far; in a
+                         // string, 2 until its body begins and 3 after
     int silence = 0;     // ms of silence since the last byte
     int pasteIdle = 0;   // in a paste: ms since bytes last came as a paste comes
     int pasteRun = 0;    // in a paste: bytes read since the last gap of over PasteRunGapMs

@@ -40,15 +40,25 @@ namespace {
 
 // How long a way out waits for the terminal to take its last bytes.
 constexpr int EndWriteMs = 1000;
+// How long a way out waits for the answers owed by a terminal that has never answered one:
+// most terminals answer within a few ms, and one that does not answer at all must not make
+// every end a second long.
+constexpr int UnansweredEndWaitMs = 250;
 
 constexpr std::size_t TakeOverRoom = 64;  // TakeOverSequence, with room to spare
+
+// Bells still to ring when keys came faster than updates went out: each key's own, up to
+// BellCapacity, as it would have rung in an update of its own. Past this many the rest are
+// dropped, as a terminal would only run them together.
+constexpr int BellsOwedCapacity = 64 * BellCapacity;
 
 // The terminal's four sets of modes, each made from the user's as found, and when each is in
 // force. All but the user's give a read what is there as soon as one byte is (VMIN 1, VTIME
 // 0): poll does the waiting.
 //   User   as found: before start-up, after every way out, and while the program is stopped
-//   Quiet  no echo, no line editing, CR kept as CR, and a break that is ignored drops no
-//          typed-ahead keys: from start-up to the take-over, and on a resume before it
+//   Quiet  no echo, no line editing, CR kept as CR, a break that is ignored drops no
+//          typed-ahead keys, and the quit and suspend characters off, as only a break ends a
+//          load: from start-up to the take-over, and on a resume before it
 //   Raw    cfmakeraw: no echo, no line editing, no signals from keys, no CR/NL changes; from
 //          the take-over on, and again at every key read
 //   Break  Raw, but the interrupt character acts, and drops no queued keys or output; the
@@ -72,7 +82,7 @@ constexpr tcflag_t CrKept = ICRNL | INLCR | IGNCR;               // CR and LF ar
 constexpr std::array<ModesChange, 4> ModesTable = {{
     //          raw    local off  local on       input off  VMIN 1  only intr
     /* User */  {false, 0,         0,             0,         false,  false},
-    /* Quiet */ {false, NoEditing, NOFLSH,        CrKept,    true,   false},
+    /* Quiet */ {false, NoEditing, NOFLSH,        CrKept,    true,   true},
     /* Raw */   {true,  0,         0,             0,         true,   false},
     /* Break */ {true,  0,         ISIG | NOFLSH, 0,         true,   true},
 }};
@@ -105,6 +115,9 @@ struct TerminalState {
     bool signalsReady = false;       // the handlers are installed
     bool lost = false;               // hung up or failed: nothing more is written to it
     bool released = false;           // handed back for good
+    bool answered = false;           // the terminal has answered a status request
+    int bellsOwed = 0;               // taken from the console and not yet rung, to
+                                     // BellsOwedCapacity
     int cookedInput = 0;             // bytes queued at start-up through the user's cooked modes,
                                      // which turn CR into LF: that many read first take LF as Enter
     int wakeRead = -1;               // the pipe's end the key wait polls
@@ -158,6 +171,15 @@ bool WriteWithin(const char* bytes, std::size_t length, int ms) {
     return true;
 }
 
+// The bells the console rang since the last key read are one key's: BellCapacity at most,
+// as when each key has an update of its own.
+void TakeKeyBells() {
+    if (tty.console == nullptr) return;
+    const int bells = std::min(tty.console->bells, BellCapacity);
+    tty.bellsOwed = std::min(tty.bellsOwed + bells, BellsOwedCapacity);
+    tty.console->bells = 0;
+}
+
 // The next update into the update buffer: the take-over sequence and the scrollback push
 // when they are owed, then the cells, with room left for the status request. Gives its length.
 std::size_t RenderUpdate() {
@@ -175,10 +197,12 @@ std::size_t RenderUpdate() {
     }
     const PresentCursor cursor = {tty.console->cursorColumn, tty.console->cursorRow,
                                   tty.console->cursorHidden};
-    length +=
-        RenderChanges(tty.console->cells, cursor, tty.console->bells, tty.update.data() + length,
-                      tty.update.size() - length - StatusRequest.size());
-    tty.console->bells = 0;
+    TakeKeyBells();
+    // An update rings BellCapacity at most; the rest of those owed ring with the next ones.
+    const int bells = std::min(tty.bellsOwed, BellCapacity);
+    length += RenderChanges(tty.console->cells, cursor, bells, tty.update.data() + length,
+                            tty.update.size() - length - StatusRequest.size());
+    tty.bellsOwed -= bells;
     return length;
 }
 
@@ -314,6 +338,11 @@ bool InputWaiting() {
     return poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
 }
 
+void NoteAnswer() {
+    tty.answered = true;
+    NoteStatusAnswer(NowMs());
+}
+
 // The bytes read and not yet decoded, up to the first key; the terminal's answers among them
 // are noted on the way.
 DecodedKeys DecodeInput() {
@@ -324,7 +353,7 @@ DecodedKeys DecodeInput() {
             if (byte == '\n') byte = '\r';
         }
         const DecodedKeys keys = FeedByte(tty.decoder, byte);
-        if (keys.answers > 0) NoteStatusAnswer(NowMs());
+        if (keys.answers > 0) NoteAnswer();
         if (keys.count > 0) return keys;
     }
     return {};
@@ -386,8 +415,8 @@ int OutputQueued() {
 }
 
 // Sends the next update, with the status request when none is owed, unless the terminal has
-// not yet taken the last one: then gives how long the key wait may last before the next try,
-// else -1.
+// not yet taken the last one: then gives how long the key wait may last before the next try;
+// 0 when bells are still owed after this one, else -1.
 int FlushTerminal() {
     if (!tty.takenOver || tty.lost || tty.released) return -1;
     const long now = NowMs();
@@ -402,7 +431,7 @@ int FlushTerminal() {
     }
     WriteTerminal(tty.update.data(), length);
     NoteUpdateSent(length, ask, now);
-    return -1;
+    return tty.bellsOwed > 0 ? 0 : -1;  // bells still owed go with the next update at once
 }
 
 // The shorter of two waits in ms, -1 being none.
@@ -429,9 +458,10 @@ void RestoreTerminal() {
 // Reads the terminal's answers still owed (AnswersAwaited), for at most ms: the bytes already
 // read first, then a byte at a time, so that keys typed after them stay for the shell.
 void AwaitOwedAnswers(int ms) {
+    if (!tty.answered) ms = std::min(ms, UnansweredEndWaitMs);
     const auto take = [](std::uint8_t byte) {
         const int answers = FeedByte(tty.decoder, byte).answers;
-        for (int k = 0; k < answers; ++k) NoteStatusAnswer(NowMs());
+        for (int k = 0; k < answers; ++k) NoteAnswer();
     };
     const auto awaited = [] { return AnswersAwaited(NowMs()) > 0; };
     while (awaited() && tty.inputNext < tty.inputEnd) take(tty.input[tty.inputNext++]);
@@ -572,6 +602,7 @@ void SetEndHook(void (*hook)(int code)) { tty.endHook = hook; }
 
 int ReadTerminalKeys(ConsoleImage& shown, std::uint8_t* codes, int capacity) {
     tty.console = &shown;
+    TakeKeyBells();
     TakeOver();
     if (IsBreakLive()) {
         if (!EnterModes(Modes::Raw)) LoseTerminal();

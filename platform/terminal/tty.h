@@ -36,7 +36,8 @@ void EndFileOperation();
 // autowrap on, cursor shown, pastes unmarked, the saved modes), then the exit. Neither this nor
 // StopWithError waits for a terminal that takes nothing for more than a moment. Both read the
 // answers to status requests the terminal still owes before the modes go back, within the
-// same second, so that none reaches the shell.
+// same second (a quarter of it from a terminal that has never answered one), so that none
+// reaches the shell.
 [[noreturn]] void EndProgram(int code);
 
 // Called with the exit code instead of the exit, when set: it must not return.

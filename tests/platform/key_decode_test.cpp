@@ -527,6 +527,29 @@ TEST(KeyDecode, TakesALoneEscForTheEscKeyAfter50msOfSilence) {
     ExpectScripts(scripts);
 }
 
+// Alt+P, Alt+X, Alt+], Alt+^ and Alt+_ send what begins a string; silence before the string's
+// body makes them Esc and the key, and the keys typed after them stay keys.
+TEST(KeyDecode, TakesAStringStartHeardAloneForAltAndItsKey) {
+    const Script scripts[] = {
+        {"Alt+P", {{"\x1bP", 0, "", 50}, {"", 49, "", 1}, {"", 1, "\x1bP", -1}}},
+        {"Alt+X", {{"\x1bX", 0, "", 50}, {"", 50, "\x1bX", -1}, {"ab", 0, "ab", -1}}},
+        {"Alt+]", {{"\x1b]", 0, "", 50}, {"", 60, "\x1b]", -1}, {"\x1b", 0, "", 50}}},
+        {"Alt+^", {{"\x1b^", 0, "", 50}, {"", 50, "\x1b^", -1}, {"\r", 0, "\r", -1}}},
+        {"Alt+_", {{"\x1b_", 0, "", 50}, {"", 50, "\x1b_", -1}, {"q", 0, "q", -1}}},
+        {"after a string's end",
+         {{"\x1b]0;t\x1b", 0, "", 50}, {"]", 0, "", 50}, {"", 50, "\x1b]", -1}}},
+        {"a body byte makes it a string, swallowed to its end",
+         {{"\x1bP1", 0, "", 500},
+          {"", 60, "", 440},
+          {"$r0m", 0, "", 500},
+          {"\x1b\\", 0, "", -1},
+          {"x", 0, "x", -1}}},
+        {"a string split after its start within a burst",
+         {{"\x1b_", 0, "", 50}, {"", 10, "", 40}, {"Gi=1\x1b\\", 0, "", -1}}},
+    };
+    ExpectScripts(scripts);
+}
+
 TEST(KeyDecode, DropsSequencesAbandonedBySilence) {
     const Script scripts[] = {
         {"CSI", {{"\x1b[1;5", 0, "", 500}, {"", 499, "", 1}, {"", 1, "", -1}, {"A", 0, "A", -1}}},
@@ -540,7 +563,7 @@ TEST(KeyDecode, DropsSequencesAbandonedBySilence) {
           {"x", 0, "", 500},
           {"", INT_MAX, "", -1},
           {"y\x07", 0, "y\x07", -1}}},
-        {"DCS", {{"\x1bP", 0, "", 500}, {"", 500, "", -1}, {"q", 0, "q", -1}}},
+        {"DCS", {{"\x1bPq", 0, "", 500}, {"", 500, "", -1}, {"q", 0, "q", -1}}},
     };
     ExpectScripts(scripts);
 }
