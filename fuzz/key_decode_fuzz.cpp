@@ -75,7 +75,8 @@ void CheckDecoder(const KeyDecoder& decoder) {
     if (decoder.state == KeyDecodeState::Paste) {
         Check(decoder.length >= 0 && decoder.length < 6, "a partial end mark: ESC [ 2 0 1 at most");
     } else if (IsStringState(decoder.state)) {
-        Check(decoder.length == 2, "a string keeps its introducer only");
+        // 2 while only ESC and the introducer came, 3 once the body began: nothing else is kept.
+        Check(decoder.length == 2 || decoder.length == 3, "a string keeps its introducer only");
     } else {
         Check(decoder.length >= 1 && decoder.length < platform::KeySequenceCapacity,
               "a key sequence fits its buffer");
@@ -89,6 +90,10 @@ void CheckDecoder(const KeyDecoder& decoder) {
     Check(enough.state == KeyDecodeState::Ground, "the whole wait ends in the ground state");
     if (IsEscapeState(decoder.state)) {
         Check(late.count == 1 && late.bytes[0] == 0x1b, "a lone ESC becomes the Esc key");
+    } else if (IsStringState(decoder.state) && decoder.length == 2) {
+        // ESC P, X, ], ^ or _ with nothing after them is Alt with that key: Esc, then the key.
+        Check(late.count == 2 && late.bytes[0] == 0x1b && late.bytes[1] == decoder.bytes[1],
+              "a string's start heard alone is Esc and the key");
     } else {
         Check(late.count == 0, "an abandoned sequence gives nothing");
     }
@@ -149,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (data[i] != SilenceByte) {
                 const DecodedKeys out = platform::FeedSilence(decoder, data[i] * SilenceUnit);
                 CheckKeys(out);
-                Check(out.count <= 1, "silence gives at most the Esc key");
+                // Esc, or Esc and the key of an Alt+P ... Alt+_ heard alone.
+                Check(out.count <= 2, "silence gives at most the Esc key and one other");
                 Append(keys, out);
                 CheckDecoder(decoder);
                 gap += data[i] * SilenceUnit;
