@@ -168,9 +168,11 @@ class SamePictureEverywhere(unittest.TestCase):
                 return ""
         pid = int(term.wait_until(read_pid, what="the program's pid file"))
         stack.callback(ending(pid))
-        # The pid is the shell's until its exec: only then is the environment catbrowse's.
-        term.wait_until(lambda: program_name(pid) == os.path.basename(BINARY)[:15],
-                        what="the exec of catbrowse")
+        # The pid is the shell's until its exec: only then is the environment catbrowse's. The
+        # kernel names the process before it sets the new image's environment up, so an empty
+        # environment right after the name is the exec still under way.
+        term.wait_until(lambda: program_name(pid) == os.path.basename(BINARY)[:15]
+                        and program_term(pid) is not None, what="the exec of catbrowse")
         return term, pid
 
     def test_the_same_keys_give_the_same_picture_in_tmux_and_in_screen(self):
