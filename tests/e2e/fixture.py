@@ -159,6 +159,27 @@ def blocked_in(pid, call):
     return proc_state(pid) == "S" and bool(fields) and fields[0] == str(number)
 
 
+def has_open(pid, path):
+    """True while pid holds a descriptor on path."""
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        return False
+    for fd in fds:
+        try:
+            if os.readlink("/proc/%d/fd/%s" % (pid, fd)) == path:
+                return True
+        except OSError:
+            pass
+    return False
+
+
+def in_load(pid, path):
+    """True while pid waits to open path, or holds it open."""
+    opening = platform.machine() in SYSCALLS and blocked_in(pid, "openat")
+    return opening or has_open(pid, path)
+
+
 def runs_binary(pid):
     """True while pid runs catbrowse: after the exec, before its end."""
     try:

@@ -12,7 +12,6 @@ from the slave, the late answers still coming meanwhile.
 """
 
 import os
-import platform
 import shutil
 import signal
 import sys
@@ -21,7 +20,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fixture import BINARY, CATALOGUE, OFFICE, SYSCALLS, blocked_in, dos  # noqa: E402
+from fixture import BINARY, CATALOGUE, OFFICE, dos, in_load  # noqa: E402
 from pty_terminal import AT_ONCE, PtyTerminal, status_text  # noqa: E402
 
 FAR = 0.2  # a far terminal: each answer comes this long after its request
@@ -36,23 +35,6 @@ GONE_CATALOGUE = dos("Gone", "=010000", "Missing topic#nofile", "=")
 # A long section: the viewer has something to scroll for as long as keys come.
 LONG_OFFICE = dos("=1=", *("Line %04d of a long section, with a few words to show on it" % n
                            for n in range(1, 2001)), "=")
-
-
-def in_load(pid, path):
-    """True while pid waits to open path, or holds it open."""
-    if platform.machine() in SYSCALLS and blocked_in(pid, "openat"):
-        return True
-    try:
-        fds = os.listdir("/proc/%d/fd" % pid)
-    except OSError:
-        return False
-    for fd in fds:
-        try:
-            if os.readlink("/proc/%d/fd/%s" % (pid, fd)) == path:
-                return True
-        except OSError:
-            pass
-    return False
 
 
 @unittest.skipUnless(BINARY, "set CATBROWSE_BINARY to the built catbrowse")

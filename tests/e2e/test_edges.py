@@ -17,9 +17,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fixture import BINARY, CATALOGUE, OFFICE, proc_state  # noqa: E402
-from fixture import dos  # noqa: E402
+from fixture import dos, in_load  # noqa: E402
 from pty_terminal import NEVER, PtyTerminal, status_text  # noqa: E402
-from test_answers import in_load  # noqa: E402
 
 ENTER, F10 = b"\r", b"\x1b[21~"
 # Long enough for any key sequence's bytes to have come together, short of the half second

@@ -25,8 +25,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fixture import (BINARY, CATALOGUE, OFFICE, SANITIZED, SYSCALLS, WAIT_SECONDS,  # noqa: E402
-                     blocked_in, dos, ending, menu_shown, proc_cpu_seconds, proc_state,
-                     queued_input, runs_binary)
+                     blocked_in, dos, ending, in_load, menu_shown, proc_cpu_seconds,
+                     proc_state, queued_input, runs_binary)
 from pty_terminal import (AT_ONCE, NEVER, PtyTerminal, TerminalTimeout,  # noqa: E402
                           signal_name, status_text)
 from tmux_terminal import TmuxTerminal  # noqa: E402
@@ -55,27 +55,6 @@ def not_given_back(output):
     """The modes the take-over turned on in output that nothing after it turned off again."""
     return [taken for taken, given in TAKEN_AND_GIVEN_BACK
             if output.rfind(taken) >= 0 and output.find(given, output.rfind(taken)) < 0]
-
-
-def has_open(pid, path):
-    """True while pid holds a descriptor on path."""
-    try:
-        fds = os.listdir("/proc/%d/fd" % pid)
-    except OSError:
-        return False
-    for fd in fds:
-        try:
-            if os.readlink("/proc/%d/fd/%s" % (pid, fd)) == path:
-                return True
-        except OSError:
-            pass
-    return False
-
-
-def in_load(pid, path):
-    """True while pid waits to open path, or holds it open."""
-    opening = platform.machine() in SYSCALLS and blocked_in(pid, "openat")
-    return opening or has_open(pid, path)
 
 
 def bytes_read(pid):
