@@ -15,9 +15,12 @@ started.
 import fcntl
 import os
 import platform
+import shutil
 import signal
 import struct
+import tempfile
 import termios
+import unittest
 
 from pty_terminal import WAIT_SECONDS  # noqa: F401 - for the tests, from the pty harness
 
@@ -111,6 +114,23 @@ CATALOGUE = dos(
     "=040000", "Open the pipe#tpipe",
     "=")
 OFFICE = dos("=1=", "Letters text", "=2=", "Invoices text", "=")
+
+
+class CatalogueTest(unittest.TestCase):
+    """A test in a fresh directory of its own that holds CATALOGUE and OFFICE."""
+
+    def setUp(self):
+        self.fixture = tempfile.mkdtemp(prefix="catbrowse-fixture-")
+        self.addCleanup(shutil.rmtree, self.fixture, ignore_errors=True)
+        self.write("katalog.txt", CATALOGUE)
+        self.write("office.txt", OFFICE)
+
+    def path(self, name):
+        return os.path.join(self.fixture, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
 
 
 # /proc, and what waits to be read --------------------------------------------------------

@@ -12,15 +12,13 @@ from the slave, the late answers still coming meanwhile.
 """
 
 import os
-import shutil
 import signal
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fixture import BINARY, CATALOGUE, OFFICE, dos, in_load  # noqa: E402
+from fixture import BINARY, CATALOGUE, CatalogueTest, dos, in_load  # noqa: E402
 from pty_terminal import AT_ONCE, PtyTerminal, status_text  # noqa: E402
 
 FAR = 0.2  # a far terminal: each answer comes this long after its request
@@ -38,16 +36,7 @@ LONG_OFFICE = dos("=1=", *("Line %04d of a long section, with a few words to sho
 
 
 @unittest.skipUnless(BINARY, "set CATBROWSE_BINARY to the built catbrowse")
-class Answers(unittest.TestCase):
-    def setUp(self):
-        self.fixture = tempfile.mkdtemp(prefix="catbrowse-answers-")
-        self.addCleanup(shutil.rmtree, self.fixture, ignore_errors=True)
-        self.write("katalog.txt", CATALOGUE)
-        self.write("office.txt", OFFICE)
-
-    def write(self, name, data):
-        with open(os.path.join(self.fixture, name), "wb") as f:
-            f.write(data)
+class Answers(CatalogueTest):
 
     def start(self, answer_delay=FAR, **options):
         program = PtyTerminal([BINARY], self.fixture, answer_delay=answer_delay,

@@ -9,14 +9,12 @@ The program runs on a pty of the test's own (pty_terminal.PtyTerminal).
 """
 
 import os
-import shutil
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fixture import BINARY, CATALOGUE, OFFICE, proc_state  # noqa: E402
+from fixture import BINARY, CATALOGUE, CatalogueTest, proc_state  # noqa: E402
 from fixture import dos, in_load  # noqa: E402
 from pty_terminal import NEVER, PtyTerminal, status_text  # noqa: E402
 
@@ -34,16 +32,7 @@ BELL_OFFICE = dos("=1=", *(b"Line %02d " % n + b"\x07" * 20 for n in range(1, 61
 
 
 @unittest.skipUnless(BINARY, "set CATBROWSE_BINARY to the built catbrowse")
-class Edges(unittest.TestCase):
-    def setUp(self):
-        self.fixture = tempfile.mkdtemp(prefix="catbrowse-edges-")
-        self.addCleanup(shutil.rmtree, self.fixture, ignore_errors=True)
-        self.write("katalog.txt", CATALOGUE)
-        self.write("office.txt", OFFICE)
-
-    def write(self, name, data):
-        with open(os.path.join(self.fixture, name), "wb") as f:
-            f.write(data)
+class Edges(CatalogueTest):
 
     def start(self, **options):
         program = PtyTerminal([BINARY], self.fixture, job_control=True, keep_slave=True,

@@ -15,18 +15,16 @@ import errno
 import os
 import platform
 import random
-import shutil
 import signal
 import sys
-import tempfile
 import termios
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fixture import (BINARY, CATALOGUE, OFFICE, SANITIZED, SYSCALLS, WAIT_SECONDS,  # noqa: E402
-                     blocked_in, dos, ending, in_load, menu_shown, proc_cpu_seconds,
-                     proc_state, queued_input, runs_binary)
+from fixture import (BINARY, CATALOGUE, SANITIZED, SYSCALLS, WAIT_SECONDS,  # noqa: E402
+                     CatalogueTest, blocked_in, dos, ending, in_load, menu_shown,
+                     proc_cpu_seconds, proc_state, queued_input, runs_binary)
 from pty_terminal import (AT_ONCE, NEVER, PtyTerminal, TerminalTimeout,  # noqa: E402
                           signal_name, status_text)
 from tmux_terminal import TmuxTerminal  # noqa: E402
@@ -102,12 +100,9 @@ def finish(program):
 # The tests ------------------------------------------------------------------------------------
 
 @unittest.skipUnless(BINARY, "set CATBROWSE_BINARY to the built catbrowse")
-class Reliability(unittest.TestCase):
+class Reliability(CatalogueTest):
     def setUp(self):
-        self.fixture = tempfile.mkdtemp(prefix="catbrowse-fixture-")
-        self.addCleanup(shutil.rmtree, self.fixture, ignore_errors=True)
-        self.write("katalog.txt", CATALOGUE)
-        self.write("office.txt", OFFICE)
+        super().setUp()
         self._term = None
 
     # Helpers ----------------------------------------------------------------------------------
@@ -118,13 +113,6 @@ class Reliability(unittest.TestCase):
             self._term = TmuxTerminal()
             self.addCleanup(self._term.close)
         return self._term
-
-    def path(self, name):
-        return os.path.join(self.fixture, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
 
     def pty_program(self, stdout_pipe=False, answer_delay=AT_ONCE):
         """catbrowse on a pty of the test's own, started in the fixture as a shell's
