@@ -9,27 +9,21 @@
 #include <utility>
 #include <vector>
 
-#include "catmake/catmake.h"
+#include "tests/catmake/run_on_a.h"
 #include "tests/support/test_support.h"
 
 using testsupport::DosLines;
-using testsupport::LinesOf;
-using testsupport::Outcome;
 
 namespace {
 
-using Files = std::vector<std::pair<std::string, std::string>>;
+using catmaketest::Files;
 
 class Includes : public testsupport::ScratchDirectory {
 protected:
     // The messages of a run on a.md, the summary left out.
     std::vector<std::string> Messages(const Files& files) {
         for (const auto& [name, bytes] : files) WriteFile(name, bytes);
-        const Outcome outcome =
-            testsupport::RunTool(catmake::RunCatmake, "catmake", {"-o", "out", "a.md"});
-        std::vector<std::string> messages = LinesOf(outcome.err);
-        if (!messages.empty()) messages.pop_back();
-        return messages;
+        return catmaketest::MessagesOfRunOnA();
     }
 
     std::string Section() {

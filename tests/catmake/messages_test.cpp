@@ -12,16 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "catmake/catmake.h"
+#include "tests/catmake/run_on_a.h"
 #include "tests/support/test_support.h"
 
 using testsupport::DosLines;
-using testsupport::LinesOf;
-using testsupport::Outcome;
 
 namespace {
 
-using Files = std::vector<std::pair<std::string, std::string>>;
+using catmaketest::Files;
 
 struct Case {
     std::string name;
@@ -40,11 +38,7 @@ protected:
             std::filesystem::remove_all(entry.path());
         }
         for (const auto& [name, bytes] : files) WriteFile(name, bytes);
-        const Outcome outcome =
-            testsupport::RunTool(catmake::RunCatmake, "catmake", {"-o", "out", "a.md"});
-        std::vector<std::string> messages = LinesOf(outcome.err);
-        if (!messages.empty()) messages.pop_back();
-        return messages;
+        return catmaketest::MessagesOfRunOnA();
     }
 
     void RunCases(const std::vector<Case>& cases) {
