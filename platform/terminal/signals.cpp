@@ -12,8 +12,9 @@
 // in two. A handler never waits for the terminal to take output: the restore string is written
 // without blocking, and a terminal that takes nothing more (a pty nobody reads, a stalled ssh
 // link) has its queued output dropped for it. It waits only for the answers the terminal owes
-// to status requests, a second at most, as the normal end does: read in raw mode, they would
-// otherwise reach the shell as typed text. The modes are restored whatever the terminal does.
+// to status requests, as long as the normal end would (a second, a quarter of one from a
+// terminal that has never answered): read in raw mode, they would otherwise reach the shell as
+// typed text. The modes are restored whatever the terminal does.
 #include "platform/terminal/signals.h"
 
 #include <fcntl.h>
@@ -50,6 +51,7 @@ struct SignalShared {
     volatile sig_atomic_t fileOperation = 0;      // a file is being opened or read right now
     volatile sig_atomic_t answersOwed = 0;        // answers to status requests still to come
     volatile sig_atomic_t answerHeld = 0;         // bytes of the next one read already
+    volatile sig_atomic_t answerWaitMs = 0;       // how long a way out reads them, at most
 };
 SignalShared shared;
 
@@ -74,9 +76,6 @@ void WriteRestoreString() {
     }
 }
 
-// How long a handler reads the owed answers: the normal end's wait for them.
-constexpr long OwedAnswerMs = 1000;
-
 long MonotonicMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -95,12 +94,12 @@ int MatchAnswer(int matched, std::uint8_t byte) {
 }
 
 // Reads the owed answers a byte at a time, so that keys typed after them stay for the shell,
-// until they have all come or the second is over.
+// until they have all come or the normal end's wait for them is over.
 void ReadOwedAnswers() {
     int owed = shared.answersOwed;
     if (shared.fd < 0 || owed <= 0) return;
     int matched = shared.answerHeld;
-    const long deadline = MonotonicMs() + OwedAnswerMs;
+    const long deadline = MonotonicMs() + shared.answerWaitMs;
     while (owed > 0) {
         const long left = deadline - MonotonicMs();
         if (left <= 0) break;
@@ -281,7 +280,8 @@ bool TakeResize() {
     return true;
 }
 
-void NoteAnswersOwed(int count, int heldBytes) {
+void NoteAnswersOwed(int count, int heldBytes, int waitMs) {
+    shared.answerWaitMs = waitMs;
     shared.answerHeld = heldBytes;
     shared.answersOwed = count;
 }

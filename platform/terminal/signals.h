@@ -32,11 +32,12 @@ void GiveBackTerminal();
 // Every signal held back from here on, so that the way out is never cut in two.
 void BlockSignals();
 
-// The answers to status requests (CSI 0n, CSI 3n) the terminal still owes, and how many bytes
-// of the next one (0-3) have been read already: a handler that ends or stops the program reads
-// them, for a second at most, before it hands the modes back, so that they do not reach the
-// shell as typed text. Kept current by the main path before every wait and every return to it.
-void NoteAnswersOwed(int count, int heldBytes);
+// The answers to status requests (CSI 0n, CSI 3n) the terminal still owes, how many bytes of
+// the next one (0-3) have been read already, and the normal end's wait for them: a handler
+// that ends or stops the program reads them, for waitMs at most, before it hands the modes
+// back, so that they do not reach the shell as typed text. Kept current by the main path
+// before every wait and every return to it.
+void NoteAnswersOwed(int count, int heldBytes, int waitMs);
 
 // What the handlers recorded since the key loop last looked, each taken once.
 bool TakeResume();  // SIGCONT, or SIGTSTP handled: take the terminal again

@@ -38,7 +38,7 @@ namespace platform {
 
 namespace {
 
-// How long a way out waits for the terminal to take its last bytes.
+// How long a way out waits for the terminal to take its last bytes, and for its owed answers.
 constexpr int EndWriteMs = 1000;
 // How long a way out waits for the answers owed by a terminal that has never answered one:
 // most terminals answer within a few ms, and one that does not answer at all must not make
@@ -391,7 +391,8 @@ void PublishOwedAnswers() {
         read += FeedByte(ahead, tty.input[k]).answers;
     }
     const int owed = std::max(awaited - read, 0);
-    NoteAnswersOwed(owed, owed > 0 ? AnswerBytesHeld(ahead) : 0);
+    NoteAnswersOwed(owed, owed > 0 ? AnswerBytesHeld(ahead) : 0,
+                    tty.answered ? EndWriteMs : UnansweredEndWaitMs);
 }
 
 void DrainWakePipe() {
