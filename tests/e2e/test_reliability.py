@@ -97,6 +97,23 @@ def finish(program):
     return modes, output, stdout
 
 
+def started_on(pid, argv, cwd):
+    """A PtyTerminal whose program takes pid, which a program that has ended handed on: the
+    kernel's last pid set just below it, as checkpoint tools do (root only). None where that
+    is not allowed, or where other processes took the pid first every time."""
+    for _ in range(20):
+        try:
+            with open("/proc/sys/kernel/ns_last_pid", "w") as f:
+                f.write(str(pid - 1))
+        except OSError:
+            return None
+        program = PtyTerminal(argv, cwd)
+        if program.pid == pid:
+            return program
+        program.close()
+    return None
+
+
 # The tests ------------------------------------------------------------------------------------
 
 @unittest.skipUnless(BINARY, "set CATBROWSE_BINARY to the built catbrowse")
@@ -268,18 +285,24 @@ class Reliability(CatalogueTest):
 
     # A terminal that never answers ----------------------------------------------------------------
 
-    NEVER_ANSWERED_BOUND = 1.5  # the owed answer waited for a second, and room for a loaded machine
+    # The owed answer waited for a quarter of a second, and room for a loaded machine.
+    NEVER_ANSWERED_BOUND = 0.75
 
-    def test_f10_on_a_terminal_that_never_answers_ends_within_its_second(self):
-        # The status request of the first paint stays owed: the way out waits for its answer
-        # a second at most, and a TERM meanwhile changes nothing of what it hands back.
-        cases = [(None, ("exit 0",)), (0.1, ("exit 0", "killed by SIGTERM"))]
-        for term_after, outcomes in cases:
-            with self.subTest(term_after=term_after):
+    def test_every_end_on_a_terminal_that_never_answers_waits_a_quarter_second_at_most(self):
+        # The status request of the first paint stays owed: every way out waits for its
+        # answer a quarter of a second at most, the signal handlers' as well as the program's
+        # own, and a TERM in the middle of the wait changes nothing of what is handed back.
+        cases = [  # (keys, seconds from them to a TERM or None, the end's outcomes)
+            (F10, None, ("exit 0",)),
+            (F10, 0.1, ("exit 0", "killed by SIGTERM")),
+            (b"", 0, ("killed by SIGTERM",)),
+        ]
+        for keys, term_after, outcomes in cases:
+            with self.subTest(keys=keys, term_after=term_after):
                 program = self.pty_program(answer_delay=NEVER)
                 program.read_until(b"Office", "the top menu")
                 program.read_until(b"\x1b[5n", "the first paint's status request")
-                program.send(F10)
+                program.send(keys)
                 pressed = time.monotonic()
                 if term_after is not None:
                     time.sleep(term_after)  # on purpose: into the wait for the answer
@@ -289,7 +312,7 @@ class Reliability(CatalogueTest):
                 modes, output, _ = finish(program)
                 self.assertIn(status_text(status), outcomes)
                 self.assertLess(took, self.NEVER_ANSWERED_BOUND,
-                                "%.2f s from F10 to the end" % took)
+                                "%.2f s from the keys to the end" % took)
                 self.assert_modes(modes, program.modes_before, "the terminal's modes")
                 self.assertEqual(not_given_back(output), [], "left as taken")
 
@@ -420,6 +443,29 @@ class Reliability(CatalogueTest):
         # what was typed would be there, and its line feed would push one row more.
         if len(histories) == 2:
             self.assertEqual(histories[True], histories[False], "the scrollback")
+
+    # A cleanup and a pid handed on ------------------------------------------------------------
+
+    def test_a_cleanup_ends_its_own_program_and_never_one_that_took_its_pid_since(self):
+        # Pids wrap (pid_max is 32768 on many machines) while the tests start hundreds of
+        # programs, all of them this binary: a test's cleanup that killed by pid once killed
+        # another test's catbrowse before its first paint.
+        first = PtyTerminal([BINARY], self.fixture)
+        self.addCleanup(first.close)
+        cleanup = ending(first.pid)
+        first.read_until(b"Office", "the first paint")
+        first.send(F10)
+        first.wait_end()
+        first.close()
+        second = started_on(first.pid, [BINARY], self.fixture)
+        if second is None:
+            self.skipTest("no way to hand a pid on here (root only)")
+        self.addCleanup(second.close)
+        cleanup()
+        second.read_until(b"Office", "the first paint of the program that took the pid")
+        self.assertTrue(runs_binary(second.pid), "the program on the pid handed on")
+        ending(second.pid)()
+        self.assertEqual(status_text(second.wait_end()), "killed by SIGKILL")
 
     # No descriptor left for the terminal ------------------------------------------------------
 
