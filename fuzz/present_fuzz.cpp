@@ -27,6 +27,17 @@ using platform::ScreenWidth;
 
 using testsupport::ModelTerminal;
 
+// What a terminal may do with erases, scrolls and colours: xterm's, GNU screen's, kitty's and
+// alacritty's ways, a terminal nobody checked, and the basic 16 colours.
+constexpr platform::TerminalKind Kinds[] = {
+    {},
+    {platform::ColourRange::Indexed256, false, false, true, false},
+    {platform::ColourRange::Direct, true, false, true, true},
+    {platform::ColourRange::Direct, true, true, false, true},
+    platform::SafeTerminalKind,
+    {platform::ColourRange::Basic16, true, true, true, false},
+};
+
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
     std::abort();
@@ -51,8 +62,8 @@ public:
     // 10: ForgetTerminal, the terminal scrambled 11 w h: SetTerminalSize
     // 12 c: an update into c * 8 bytes           13 x y: a change that looks the same
     // 14 x1 x2 y1 y2 up ch: the cells of a band move one row, as a list or a text scrolls
-    // 15: the other colour range (the terminal repaints). Updates past the 12th do nothing; a
-    // last update follows the list.
+    // 15 k: another terminal, of kind Kinds[k], scrambled. Updates past the 12th do nothing; a last
+    // update follows the list.
     // A size of 0 (unknown) takes two more bytes: how much larger than 80x25 the terminal is.
     void Run() {
         while (at_ < input_.size()) {
@@ -133,13 +144,14 @@ public:
                     ShiftBand(x1, x2, y1, y2, (how & 1) != 0, Next());
                     break;
                 }
-                case 15:
-                    model_.colourRange = model_.colourRange == platform::ColourRange::Basic16
-                                             ? platform::ColourRange::Indexed256
-                                             : platform::ColourRange::Basic16;
-                    platform::SetTerminalKind({model_.colourRange, true});
+                case 15: {
+                    const platform::TerminalKind kind = Kinds[Next() % std::size(Kinds)];
+                    platform::SetTerminalKind(kind);
+                    platform::ForgetTerminal();  // another terminal: nothing of it is known
+                    model_.TakeKind(kind);
                     model_.Scramble();
                     break;
+                }
                 default:
                     break;
             }

@@ -41,8 +41,8 @@ void PaintCell(Output& out, const ScreenCells& screen, int column, int row) {
 bool IsBlank(const Cell& cell) { return GlyphClass[cell.ch] == GlyphClass[' ']; }
 
 // Erasing. A run of blanks that would cost more to write than to erase and step over is
-// erased: the trailing blanks of a line of text, the rest of a row. Without back-colour erase
-// (terminal_kind.h) only blanks in default colours are.
+// erased: the trailing blanks of a line of text, the rest of a row. Where the terminal's erases
+// do not fill with the colours in force (terminal_kind.h), only blanks in default colours are.
 //
 // The blanks of one look from (column, row) on, as far as an erase of them is worth it: to the
 // last of them that has to be sent (every one, with repaint). toRowEnd: they reach the row's
@@ -55,7 +55,7 @@ struct BlankRun {
 
 BlankRun FindBlankRun(const ScreenCells& screen, int column, int row, bool repaint) {
     const Cell& first = screen[CellIndex(column, row)];
-    if (!IsBlank(first) || (!terminal.kind.backColourErase && !IsNormal(first.attr))) return {};
+    if (!IsBlank(first) || (!terminal.kind.eraseFillsInForce && !IsNormal(first.attr))) return {};
     int last = column;
     int end = column;
     while (end < terminal.width) {
@@ -203,31 +203,25 @@ void EraseTerminal(Output& out) {
 // rows are compared whole: the backdrop, the frame's sides and the shadow move too, and where they
 // are the same in every row of the band the move leaves them as they were. Columns beyond 80 of a
 // wider terminal are blank in every row since the erase of the last repaint, so they move
-// harmlessly too, and the rows that enter are filled in default colours there; a narrower terminal
-// has only the part we know. Where the erase takes the background in force, the rows that enter are
-// filled in the colours of most of their blanks, and only the cells that differ from the fill are
-// painted. DECSTBM and CSI r home the cursor on xterm and leave it on others: afterwards its place
-// is unknown. Rows move up by a line deleted at the region's top, never by an index at its bottom,
-// and a band that moves up never has row 1 as its top margin: a line that leaves through the top of
-// the screen goes into the scrollback of xterm, tmux, GNU screen and the rest. The region is reset
-// in the same update, so an update cut short by the buffer never leaves one behind: a plan that
+// harmlessly too, and the rows that enter are filled in default colours there; a narrower
+// terminal has only the part we know. Where the terminal fills the rows that enter with the
+// colours in force, they are filled in the colours of most of their blanks; elsewhere (kitty,
+// GNU screen) the scroll goes out under the default colours, which fill them on every terminal.
+// Either way only the cells that differ from the fill are painted. DECSTBM and CSI r home the
+// cursor on xterm and leave it on others: afterwards its place is unknown. Rows move up by a
+// line deleted at the region's top, never by an index at its bottom, and a band that moves up
+// never has row 1 as its top margin: a line that leaves through the top of the screen goes into
+// the scrollback of xterm, tmux, GNU screen and the rest; where any line that leaves a region
+// upwards goes there (alacritty), no band moves up (update_plan.cpp). The region is reset in
+// the same update, so an update cut short by the buffer never leaves one behind: a plan that
 // would not fit is not chosen.
 
-// The colours the rows that enter are filled with. known false: the terminal may fill them
-// otherwise, and every cell of them is painted.
-struct Fill {
-    std::uint8_t attr;
-    bool known;
-};
-
-// Beyond column 80 the fill stays, and there only default colours match the erase. Elsewhere,
-// with back-colour erase, the look of most of the blanks that enter, so that they cost nothing;
-// without, the first cell's colours, which its paint needs anyway.
-Fill ChooseFill(const ScreenCells& screen, const ScrollPlan& plan) {
-    if (terminal.wider) return {BlankCell.attr, true};
+// The colours the rows that enter are filled with. Beyond column 80 the fill stays, and there
+// only default colours match the erase; a terminal that fills them with default colours gets
+// them in force. Elsewhere the look of most of the blanks that enter, so that they cost nothing.
+std::uint8_t ChooseFill(const ScreenCells& screen, const ScrollPlan& plan) {
+    if (terminal.wider || !terminal.kind.scrollFillsInForce) return BlankCell.attr;
     const EnteringRows rows = RowsEntering(plan);
-    const std::uint8_t first = screen[CellIndex(1, rows.first)].attr;
-    if (!terminal.kind.backColourErase) return {first, IsNormal(first)};
     std::array<int, 128> blanks{};
     for (int row = rows.first; row <= rows.last; ++row) {
         for (int column = 1; column <= terminal.width; ++column) {
@@ -236,8 +230,8 @@ Fill ChooseFill(const ScreenCells& screen, const ScrollPlan& plan) {
         }
     }
     const auto most = std::max_element(blanks.begin(), blanks.end());
-    if (*most == 0) return {first, true};
-    return {static_cast<std::uint8_t>(most - blanks.begin()), true};
+    if (*most == 0) return screen[CellIndex(1, rows.first)].attr;
+    return static_cast<std::uint8_t>(most - blanks.begin());
 }
 
 // Either leaves the cursor in (1, top): the left margin is column 1.
@@ -260,14 +254,14 @@ void ScrollRows(Output& out, const ScreenCells& screen, const ScrollPlan& plan) 
     out.EndSequence();
     terminal.inRegion = true;
     PutMove(out, 1, plan.top);
-    const Fill fill = ChooseFill(screen, plan);
-    PutColours(out, fill.attr);
+    const std::uint8_t fill = ChooseFill(screen, plan);
+    PutColours(out, fill);
     PutLineMove(out, plan);
     ShiftRows(terminal.cells, plan);
     const EnteringRows rows = RowsEntering(plan);
     std::fill(terminal.cells.begin() + CellIndex(1, rows.first),
-              terminal.cells.begin() + CellIndex(1, rows.last + 1), Cell{' ', fill.attr});
-    for (int row = rows.first; row <= rows.last; ++row) PaintRow(out, screen, row, !fill.known);
+              terminal.cells.begin() + CellIndex(1, rows.last + 1), Cell{' ', fill});
+    for (int row = rows.first; row <= rows.last; ++row) PaintRow(out, screen, row, false);
     out.Put(EndRegionSequence);
     terminal.inRegion = false;
     terminal.column = Unknown;

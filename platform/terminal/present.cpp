@@ -13,7 +13,8 @@
 //   CR, LF, BS        cursor to column 1, one row down, one column left (raw mode: LF adds no
 //                     CR). LF is sent only above the terminal's last row, so it never scrolls.
 //   CSI n A/B/C/D     cursor n rows up or down, n columns right or left; n left out when 1
-//   CSI f;b m         colours: in 256 colours 38;5;n and 48;5;n, else foreground 30-37 or
+//   CSI f;b m         colours: in direct colour 38;2;r;g;b and 48;2;r;g;b, in 256 colours
+//                     38;5;n and 48;5;n, else foreground 30-37 or
 //   CSI f m, CSI b m  90-97 and background 40-47; when only one of them changes, that one
 //   CSI ?25l          cursor hidden
 //   CSI ?25h          cursor shown

@@ -17,10 +17,11 @@ namespace platform {
 // The most one update can take, reached by no real screen: the hide and the erase that open a
 // repaint (6 + 20 bytes); on each row at most 40 runs, as a run starts only after an unchanged
 // cell, each behind a move of at most 8 bytes (CSI 25;80H); for each cell a colour change of
-// at most 20 bytes (CSI 38;5;231;48;5;231m) and its glyph; the closing move and show (8 + 6
-// bytes); the bells. Every other way of sending an update is taken only when it costs less.
+// at most 36 bytes (CSI 38;2;255;255;255;48;2;255;255;255m) and its glyph; the closing move
+// and show (8 + 6 bytes); the bells. Every other way of sending an update is taken only when it
+// costs less.
 constexpr std::size_t MaxUpdateBytes = 26 + ScreenHeight * (ScreenWidth / 2) * 8 +
-                                       CellCount * (20 + MaxGlyphBytes) + 14 + BellCapacity;
+                                       CellCount * (36 + MaxGlyphBytes) + 14 + BellCapacity;
 
 // Writes into out the bytes that make the terminal show screen and cursor, then rings the
 // bells; gives their count. capacity is at least MaxUpdateBytes. When nothing has changed

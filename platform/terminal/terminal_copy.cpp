@@ -13,7 +13,9 @@ constexpr std::string_view DefaultColoursSequence = "\x1b[m";
 // and white. So the PC's colours go out as the 256-colour indexes nearest them, which every
 // common terminal, tmux and GNU screen show alike. Attribute 07h, light grey on black, is the
 // PC's "normal" and goes out as the terminal's own normal, the default colours: the blank
-// screen at the end is blank in the user's colours, and an erase makes it.
+// screen at the end is blank in the user's colours, and an erase makes it. Where the terminal
+// takes direct colour, the PC's own palette goes out exactly: the bar's yellow on brown then
+// reads 4.9:1, as on the PC.
 
 // The PC numbers colours blue, green, red; SGR numbers them red, green, blue.
 constexpr std::array<int, 8> SgrColour = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -25,23 +27,42 @@ constexpr std::array<int, 8> SgrColour = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::array<int, 16> IndexedColour = {16,  19, 34, 37, 124, 127, 94,  248,
                                                240, 63, 83, 87, 203, 207, 227, 231};
 
+// The PC's palette itself, as the VGA shows it, by direct colour's "r;g;b".
+constexpr std::array<std::string_view, 16> DirectColour = {
+    "0;0;0",     "0;0;170",     "0;170;0",    "0;170;170",  "170;0;0",   "170;0;170",
+    "170;85;0",  "170;170;170", "85;85;85",   "85;85;255",  "85;255;85", "85;255;255",
+    "255;85;85", "255;85;255",  "255;255;85", "255;255;255"};
+
+// A PC colour (0-15) as the colour range sends it; basic is its SGR number in 16 colours.
+int RangeColour(int colour, int basic) {
+    switch (terminal.kind.colours) {
+        case ColourRange::Indexed256:
+            return IndexedBase + IndexedColour[static_cast<std::size_t>(colour)];
+        case ColourRange::Direct:
+            return DirectBase + colour;
+        case ColourRange::Basic16:
+            break;
+    }
+    return basic;
+}
+
 int ForegroundOf(std::uint8_t attr) {
     const int colour = attr & 0x0F;
     if (IsNormal(attr)) return DefaultColour;
-    if (terminal.kind.colours == ColourRange::Indexed256)
-        return IndexedBase + IndexedColour[colour];
-    return colour < 8 ? 30 + SgrColour[colour] : 90 + SgrColour[colour - 8];
+    return RangeColour(colour, colour < 8 ? 30 + SgrColour[colour] : 90 + SgrColour[colour - 8]);
 }
 int BackgroundOf(std::uint8_t attr) {
     const int colour = (attr >> 4) & 0x07;
     if (IsNormal(attr)) return DefaultColour;
-    if (terminal.kind.colours == ColourRange::Indexed256)
-        return IndexedBase + IndexedColour[colour];
-    return 40 + SgrColour[colour];
+    return RangeColour(colour, 40 + SgrColour[colour]);
 }
 
 void PutColourParameter(Output& out, int colour, int extended) {
-    if (colour >= IndexedBase) {
+    if (colour >= DirectBase) {
+        out.PutNumber(extended);
+        out.Put(";2;");
+        out.Put(DirectColour[static_cast<std::size_t>(colour - DirectBase)]);
+    } else if (colour >= IndexedBase) {
         out.PutNumber(extended);
         out.Put(";5;");
         out.PutNumber(colour - IndexedBase);

@@ -39,6 +39,7 @@ constexpr int Unknown = 0;  // a colour or a cursor coordinate the terminal may 
 // The colours in force, as the terminal holds them; else Unknown.
 constexpr int DefaultColour = 1;
 constexpr int IndexedBase = 1000;  // 1000 + n: index n of 256; below it, the SGR number
+constexpr int DirectBase = 2000;   // 2000 + n: PC colour n by direct colour
 
 enum class Visibility { Unsure, Hidden, Shown };
 

@@ -314,7 +314,9 @@ void TakeOver() {
     NoteTakenOver();
     EnterRawMode();
     const char* term = std::getenv("TERM");
-    SetTerminalKind(ChooseTerminalKind(term != nullptr ? term : ""));
+    const char* colorterm = std::getenv("COLORTERM");
+    SetTerminalKind(
+        ChooseTerminalKind(term != nullptr ? term : "", colorterm != nullptr ? colorterm : ""));
     tty.bytesPerSecond = LineBytesPerSecond(cfgetospeed(&ModesOf(Modes::User)));
     ResetPacing();
     ReadSize();

@@ -74,7 +74,11 @@ UpdatePlan ChoosePlan(const ScreenCells& screen, const PresentCursor& cursor, in
     std::array<ScrollPlan, 2 * ScrollCandidateCapacity> scrolls{};
     int scrollCount = 0;
     if (!terminal.forgotten && scrollingAllowed && terminal.sizeKnown) {
-        scrollCount = FindScrollCandidates(screen, true, scrolls.data());
+        // Where a line that leaves a region upwards goes into the history, only bands that
+        // move down are scrolled; the rest are painted again.
+        if (terminal.kind.upScrollsKeepHistoryClean) {
+            scrollCount = FindScrollCandidates(screen, true, scrolls.data());
+        }
         scrollCount += FindScrollCandidates(screen, false, scrolls.data() + scrollCount);
     }
     for (const bool byColours : {false, true}) {

@@ -51,6 +51,13 @@ void ExpectShows(const ModelTerminal& model, const ScreenCells& screen) {
 
 constexpr PresentCursor NoCursor{1, 1, true};
 
+// Terminals that fill less than xterm does: GNU screen fills erased and scrolled-in cells with
+// the default colours, kitty the scrolled-in ones only; alacritty keeps every line moved up
+// out of a region in its history.
+constexpr TerminalKind ScreenKind = {ColourRange::Indexed256, false, false, true, false};
+constexpr TerminalKind KittyKind = {ColourRange::Indexed256, true, false, true, true};
+constexpr TerminalKind AlacrittyKind = {ColourRange::Indexed256, true, true, false, true};
+
 ScreenCells Filled(std::uint8_t ch, std::uint8_t attr) {
     ScreenCells screen;
     screen.fill(Cell{ch, attr});
@@ -450,7 +457,8 @@ TEST_F(Presenter, RingsOneBellForEachPendingBell) {
 TEST_F(Presenter, StaysWithinMaxUpdateBytesAtItsWorst) {
     // Every other cell changes to a 3-byte glyph with both colours new, in more colours than
     // are painted one at a time, and the unchanged cells between are in colours not in force,
-    // so each changed cell costs a move too.
+    // so each changed cell costs a move too. In direct colour, whose colour changes are the
+    // longest.
     ScreenCells before = Filled(' ', 0x07);
     ScreenCells after = before;
     for (int y = 1; y <= ScreenHeight; ++y) {
@@ -469,6 +477,7 @@ TEST_F(Presenter, StaysWithinMaxUpdateBytesAtItsWorst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        SetTerminalKind({ColourRange::Direct, true, true, true, true});
         Start(before);
         if (c.forget) ForgetTerminal();
         const std::string bytes = Render(after, {80, 25, false}, 1000);
@@ -506,7 +515,7 @@ TEST_F(Presenter, ScrollsABandThatMovedByOneRow) {
         ScreenCells before, after;
         std::string bytes;
         PresentCursor cursor = NoCursor;
-        bool backColourErase = true;
+        TerminalKind kind = {};
     };
     // Before each step the terminal has the colours in force that its first paint ended in.
     const Case cases[] = {
@@ -545,24 +554,35 @@ TEST_F(Presenter, ScrollsABandThatMovedByOneRow) {
              viewerRowEnd + "\x1b[r\x1b[25;5H\x1b[?25h",
          {5, 25, false}},
         // GNU screen fills the row that enters in default colours: it is painted whole.
-        {"viewer: Down without back-colour erase", 80, 25, ViewerScreen(1), ViewerScreen(2),
-         "\x1b[2;22r\x1b[2H" + window + "\x1b[M\x1b[22H" + side + TopicLine(22) + "     " + side +
+        // GNU screen fills the row that enters in default colours, whatever is in force: the
+        // scroll goes out under them, and the row is painted from there, every blank written.
+        {"viewer: Down where a scroll fills in default colours", 80, 25, ViewerScreen(1),
+         ViewerScreen(2),
+         "\x1b[2;22r\x1b[2H\x1b[m\x1b[M\x1b[22H" + window + side + TopicLine(22) + "     " + side +
              shadow + Repeat(backdrop, 2) + green + backdrop + "\x1b[r",
-         NoCursor, false},
-        {"menu: Down without back-colour erase", 80, 25, MenuScreen(MenuWords, 1, 18),
+         NoCursor, ScreenKind},
+        {"menu: Down where a scroll fills in default colours", 80, 25, MenuScreen(MenuWords, 1, 18),
          MenuScreen(MenuWords, 2, 19),
-         "\x1b[3;19r\x1b[3H" + greenOnBlack + "\x1b[M\x1b[19H" + Repeat(backdrop, 9) + window +
+         "\x1b[3;19r\x1b[3H\x1b[m\x1b[M\x1b[19H" + greenOnBlack + Repeat(backdrop, 9) + window +
              side + Pad("Totals", 59) + menuRowEnd +
              "\x1b[r\x1b[20;11H\x1b[38;5;227;48;5;94mPeriods",
-         NoCursor, false},
+         NoCursor, ScreenKind},
+        // kitty does the same for scrolls, but its erases fill in the colours in force: the
+        // item's blanks are erased there.
+        {"menu: Down where only erases fill in the colours in force", 80, 25,
+         MenuScreen(MenuWords, 1, 18), MenuScreen(MenuWords, 2, 19),
+         "\x1b[3;19r\x1b[3H\x1b[m\x1b[M\x1b[19H" + greenOnBlack + Repeat(backdrop, 9) + window +
+             side + "Totals\x1b[53X\x1b[53C" + menuRowEnd +
+             "\x1b[r\x1b[20;11H\x1b[38;5;227;48;5;94mPeriods",
+         NoCursor, KittyKind},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         SetTerminalSize(c.width, c.height);
-        SetTerminalKind({ColourRange::Indexed256, c.backColourErase});
+        SetTerminalKind(c.kind);
         ModelTerminal model(c.width, c.height);
-        model.backColourErase = c.backColourErase;
+        model.TakeKind(c.kind);
         model.Feed(Render(c.before, c.cursor));
         const std::string bytes = Render(c.after, c.cursor);
         EXPECT_EQ(bytes, c.bytes);
@@ -620,6 +640,37 @@ TEST_F(Presenter, ScrollsABandThatMovedByManyRows) {
     }
 }
 
+// Where every line that leaves a region upwards goes into the history (alacritty), no band
+// moves up: those steps are painted, and only bands that move down are scrolled.
+TEST_F(Presenter, MovesNoBandUpWhereThatFeedsTheHistory) {
+    struct Case {
+        const char* name;
+        ScreenCells before, after;
+        int scrolls;
+    };
+    const Case cases[] = {
+        {"viewer: Down", ViewerScreen(1), ViewerScreen(2), 0},
+        {"viewer: five Downs", ViewerScreen(1), ViewerScreen(6), 0},
+        {"menu: Down past the bottom row", MenuScreen(MenuWords, 1, 18),
+         MenuScreen(MenuWords, 2, 19), 0},
+        {"viewer: Up", ViewerScreen(2), ViewerScreen(1), 1},
+        {"viewer: three Ups", ViewerScreen(9), ViewerScreen(6), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        SetTerminalKind(AlacrittyKind);
+        ModelTerminal model(80, 25);
+        model.TakeKind(AlacrittyKind);
+        model.Feed(Render(c.before));
+        model.Feed(Render(c.after));
+        EXPECT_EQ(model.errors, "");
+        EXPECT_EQ(model.scrolls, c.scrolls);
+        EXPECT_EQ(model.savedLines, 0);
+        ExpectShows(model, c.after);
+    }
+}
+
 // Blanks are erased where that costs less than writing them: to the row's end (CSI K), or a
 // run and a step over it (CSI n X). The erase gives them the background in force, or, without
 // back-colour erase, the default colours, so there only blanks in 07h are erased.
@@ -630,7 +681,7 @@ TEST_F(Presenter, ErasesRunsOfBlanksWhereThatCostsLess) {
         const char* name;
         std::vector<Edit> before, after;
         std::string_view end;  // of the bytes, once the cursor is on the first blank
-        bool backColourErase = true;
+        TerminalKind kind = {};
         int width = 80;      // as the terminal reports it; 0: it tells no size
         int realWidth = 80;  // as it is
     };
@@ -645,12 +696,12 @@ TEST_F(Presenter, ErasesRunsOfBlanksWhereThatCostsLess) {
          {{10, 5, words}},
          {{12, 5, blanks18}},
          "\x1b[18X",
-         false},
+         ScreenKind},
         {"in colour without back-colour erase: written",
          {{10, 5, words, 0x1E}},
          {{12, 5, blanks18, 0x1E}},
          blanks18,
-         false},
+         ScreenKind},
         {"a short run: written", {{10, 5, words}}, {{11, 5, "      "}}, "      "},
         // Beyond column 80 the terminal's cells stay blank in default colours, and a terminal
         // that tells no size may have columns there.
@@ -658,14 +709,14 @@ TEST_F(Presenter, ErasesRunsOfBlanksWhereThatCostsLess) {
          {{1, 5, crosses, 0x1E}},
          {{3, 5, blanks78, 0x1E}},
          "\x1b[78X",
-         true,
+         {},
          100,
          100},
         {"a terminal that tells no size may be wider",
          {{1, 5, crosses, 0x1E}},
          {{3, 5, blanks78, 0x1E}},
          "\x1b[78X",
-         true,
+         {},
          0,
          100},
     };
@@ -673,9 +724,9 @@ TEST_F(Presenter, ErasesRunsOfBlanksWhereThatCostsLess) {
         SCOPED_TRACE(c.name);
         SetUp();
         SetTerminalSize(c.width, c.width > 0 ? 25 : 0);
-        SetTerminalKind({ColourRange::Indexed256, c.backColourErase});
+        SetTerminalKind(c.kind);
         ModelTerminal model(c.realWidth, 25);
-        model.backColourErase = c.backColourErase;
+        model.TakeKind(c.kind);
         ScreenCells screen = Filled(' ', 0x07);
         Apply(screen, c.before);
         model.Feed(Render(screen));
@@ -899,23 +950,28 @@ TEST_F(Presenter, PushesTheUsersRowsIntoTheScrollbackOnce) {
 TEST_F(Presenter, SendsTheColoursTheTerminalCanShow) {
     struct Case {
         std::uint8_t attr;
-        std::string_view indexed, basic;
+        std::string_view indexed, basic, direct;
     };
     static constexpr Case cases[] = {
-        {0x6E, "\x1b[38;5;227;48;5;94m", "\x1b[93;43m"},  // the bar
-        {0x1E, "\x1b[38;5;227;48;5;19m", "\x1b[93;44m"},  // the window
-        {0x02, "\x1b[38;5;34;48;5;16m", "\x1b[32;40m"},   // the backdrop
-        {0x08, "\x1b[38;5;240;48;5;16m", "\x1b[90;40m"},  // the shadow
-        {0x70, "\x1b[38;5;16;48;5;248m", "\x1b[30;47m"},
-        {0x4D, "\x1b[38;5;207;48;5;124m", "\x1b[95;41m"},
-        {0x35, "\x1b[38;5;127;48;5;37m", "\x1b[35;46m"},
-        {0x09, "\x1b[38;5;63;48;5;16m", "\x1b[94;40m"},
-        {0x0A, "\x1b[38;5;83;48;5;16m", "\x1b[92;40m"},
-        {0x0B, "\x1b[38;5;87;48;5;16m", "\x1b[96;40m"},
-        {0x0C, "\x1b[38;5;203;48;5;16m", "\x1b[91;40m"},
-        {0x87, "", ""},  // 07h with blink: the defaults, in force after the erase
+        {0x6E, "\x1b[38;5;227;48;5;94m", "\x1b[93;43m",
+         "\x1b[38;2;255;255;85;48;2;170;85;0m"},  // the bar
+        {0x1E, "\x1b[38;5;227;48;5;19m", "\x1b[93;44m",
+         "\x1b[38;2;255;255;85;48;2;0;0;170m"},  // the window
+        {0x02, "\x1b[38;5;34;48;5;16m", "\x1b[32;40m",
+         "\x1b[38;2;0;170;0;48;2;0;0;0m"},  // the backdrop
+        {0x08, "\x1b[38;5;240;48;5;16m", "\x1b[90;40m",
+         "\x1b[38;2;85;85;85;48;2;0;0;0m"},  // the shadow
+        {0x70, "\x1b[38;5;16;48;5;248m", "\x1b[30;47m", "\x1b[38;2;0;0;0;48;2;170;170;170m"},
+        {0x4D, "\x1b[38;5;207;48;5;124m", "\x1b[95;41m", "\x1b[38;2;255;85;255;48;2;170;0;0m"},
+        {0x35, "\x1b[38;5;127;48;5;37m", "\x1b[35;46m", "\x1b[38;2;170;0;170;48;2;0;170;170m"},
+        {0x09, "\x1b[38;5;63;48;5;16m", "\x1b[94;40m", "\x1b[38;2;85;85;255;48;2;0;0;0m"},
+        {0x0A, "\x1b[38;5;83;48;5;16m", "\x1b[92;40m", "\x1b[38;2;85;255;85;48;2;0;0;0m"},
+        {0x0B, "\x1b[38;5;87;48;5;16m", "\x1b[96;40m", "\x1b[38;2;85;255;255;48;2;0;0;0m"},
+        {0x0C, "\x1b[38;5;203;48;5;16m", "\x1b[91;40m", "\x1b[38;2;255;85;85;48;2;0;0;0m"},
+        {0x87, "", "", ""},  // 07h with blink: the defaults, in force after the erase
     };
-    for (const ColourRange range : {ColourRange::Indexed256, ColourRange::Basic16}) {
+    for (const ColourRange range :
+         {ColourRange::Indexed256, ColourRange::Basic16, ColourRange::Direct}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::PrintToString(static_cast<int>(c.attr)));
             SetUp();
@@ -923,7 +979,9 @@ TEST_F(Presenter, SendsTheColoursTheTerminalCanShow) {
             Start(Filled(' ', 0x07));
             ScreenCells screen = Filled(' ', 0x07);
             Put(screen, 5, 3, "A", c.attr);
-            const std::string_view colours = range == ColourRange::Indexed256 ? c.indexed : c.basic;
+            const std::string_view colours = range == ColourRange::Indexed256 ? c.indexed
+                                             : range == ColourRange::Basic16  ? c.basic
+                                                                              : c.direct;
             EXPECT_EQ(Render(screen), "\x1b[3;5H" + std::string(colours) + "A");
         }
     }
@@ -971,8 +1029,11 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
             screen[CellIndex(i, entering)] = {someByte(), attr};
         }
     };
-    // Half the run the terminal fills erased cells in the colours in force, half in the
-    // default colours (GNU screen), and the presenter is told so.
+    // A fifth of the run each: the terminal fills erased and scrolled-in cells in the colours
+    // in force, in the default colours (GNU screen), the scrolled-in ones only in the default
+    // colours (kitty), keeps lines moved up out of a region (alacritty), or is a terminal
+    // nobody checked; the presenter is told so.
+    constexpr TerminalKind kinds[] = {{}, ScreenKind, KittyKind, AlacrittyKind, SafeTerminalKind};
     ScreenCells screen = Filled(' ', 0x07);
     ModelTerminal model(80, 25);
     int scrolls = 0;
@@ -981,9 +1042,9 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
     int viewerTop = 0;  // the screen is the viewer from this line on, but for what changed since
     int viewerRows = 0;
     for (int step = 0; step < 4000; ++step) {
-        const bool backColourErase = step < 2000;
-        SetTerminalKind({ColourRange::Indexed256, backColourErase});
-        model.backColourErase = backColourErase;
+        const TerminalKind& kind = kinds[step / 800];
+        SetTerminalKind(kind);
+        model.TakeKind(kind);
         if (step % 97 == 50) {
             const Size& size = sizes[pick(0, static_cast<int>(std::size(sizes)) - 1)];
             SetTerminalSize(size.width, size.height);
@@ -991,7 +1052,7 @@ TEST_F(Presenter, KeepsAnyTerminalEqualToTheScreen) {
             manyRowScrolls += model.manyRowScrolls;
             rowErases += model.rowErases;
             model = ModelTerminal(size.modelWidth, size.modelHeight);
-            model.backColourErase = backColourErase;
+            model.TakeKind(kind);
             model.Scramble();
         } else if (step % 61 == 30) {
             ForgetTerminal();  // resumed after another program had the terminal

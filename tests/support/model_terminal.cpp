@@ -115,9 +115,16 @@ void ModelTerminal::Resize(int w, int h) {
     ownRegion = false;
 }
 
+void ModelTerminal::TakeKind(const platform::TerminalKind& kind) {
+    colourRange = kind.colours;
+    eraseFillsInForce = kind.eraseFillsInForce;
+    scrollFillsInForce = kind.scrollFillsInForce;
+    upScrollsFeedHistory = !kind.upScrollsKeepHistoryClean;
+}
+
 // What an erase leaves, and a row that scrolls in shows.
-ModelCell ModelTerminal::Erased() const {
-    return backColourErase ? ModelCell{0, foreground, background} : ModelCell{};
+ModelCell ModelTerminal::Erased(bool fillsInForce) const {
+    return fillsInForce ? ModelCell{0, foreground, background} : ModelCell{};
 }
 
 // The region's rows move count up (rows enter at the bottom) or down (at the top).
@@ -133,11 +140,11 @@ void ModelTerminal::ScrollRegion(bool up, int count) {
                            rowStart(regionBottom + 1));
     }
     const int first = up ? regionBottom - count + 1 : regionTop;
-    std::fill(rowStart(first), rowStart(first + count), Erased());
+    std::fill(rowStart(first), rowStart(first + count), Erased(scrollFillsInForce));
     ++scrolls;
-    if (up && regionTop == 1) {
+    if (up && (regionTop == 1 || upScrollsFeedHistory)) {
         savedLines += count;
-        if (!modesAllowed) Fail("a line scrolled off the top, into the scrollback");
+        if (!modesAllowed) Fail("a line scrolled up out of a region, into the scrollback");
     }
 }
 
@@ -387,7 +394,7 @@ void ModelTerminal::ApplyErase(std::string_view parameters, const std::string& w
         return;
     }
     for (int y = 1; y <= row; ++y) {
-        for (int x = 1; x <= (y < row ? width : column); ++x) At(x, y) = Erased();
+        for (int x = 1; x <= (y < row ? width : column); ++x) At(x, y) = Erased(eraseFillsInForce);
     }
 }
 
@@ -406,7 +413,8 @@ void ModelTerminal::ApplyRowErase(std::string_view parameters, char final,
     }
     if (final == 'X' && column + count - 1 > width)
         Fail("an erase past the row's end: ESC" + whole);
-    for (int x = column; x <= std::min(width, column + count - 1); ++x) At(x, row) = Erased();
+    for (int x = column; x <= std::min(width, column + count - 1); ++x)
+        At(x, row) = Erased(eraseFillsInForce);
     ++rowErases;
 }
 
@@ -426,18 +434,28 @@ void ModelTerminal::ApplyColours(std::string_view parameters, const std::string&
     for (std::size_t at = 0; at < parts.size() && good; ++at) {
         int n = 0;
         good = ParseNumber(parts[at], n);
-        int index = 0;
-        if (good && (n == 38 || n == 48)) {
+        int extended = 0;  // IndexedColour + n or DirectColour + 0xRRGGBB, for 38 and 48
+        if (good && (n == 38 || n == 48) && at + 1 < parts.size() && parts[at + 1] == "2") {
+            int rgb = 0;
+            for (std::size_t k = at + 2; k < at + 5 && good; ++k) {
+                int channel = 0;
+                good = k < parts.size() && ParseNumber(parts[k], channel) && channel < 256;
+                rgb = rgb << 8 | channel;
+            }
+            extended = DirectColour + rgb;
+            at += 4;
+        } else if (good && (n == 38 || n == 48)) {
+            int index = 0;
             good = at + 2 < parts.size() && parts[at + 1] == "5" &&
                    ParseNumber(parts[at + 2], index) && index < 256;
-            n = n == 38 ? 38 : 48;
+            extended = IndexedColour + index;
             at += 2;
         }
         if (!good) break;
         if ((n == 38 || isForeground(n)) && newForeground < 0 && newBackground < 0) {
-            newForeground = n == 38 ? IndexedColour + index : n;
+            newForeground = n == 38 ? extended : n;
         } else if ((n == 48 || isBackground(n)) && newBackground < 0) {
-            newBackground = n == 48 ? IndexedColour + index : n;
+            newBackground = n == 48 ? extended : n;
         } else {
             good = false;
         }
@@ -466,17 +484,24 @@ int SgrIndex(int pcColour) {
 constexpr int PcIndexed[16] = {16,  19, 34, 37, 124, 127, 94,  248,
                                240, 63, 83, 87, 203, 207, 227, 231};
 
+// The VGA's own palette, as direct colour shows the PC's colours.
+constexpr int PcDirect[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                              0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                              0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
 }  // namespace
 
 int ExpectedForeground(std::uint8_t attr, platform::ColourRange range) {
     if ((attr & 0x7F) == 0x07) return DefaultColour;
     if (range == platform::ColourRange::Indexed256) return IndexedColour + PcIndexed[attr & 0x0F];
+    if (range == platform::ColourRange::Direct) return DirectColour + PcDirect[attr & 0x0F];
     return ((attr & 0x08) ? 90 : 30) + SgrIndex(attr & 0x07);
 }
 int ExpectedBackground(std::uint8_t attr, platform::ColourRange range) {
     if ((attr & 0x7F) == 0x07) return DefaultColour;
     if (range == platform::ColourRange::Indexed256)
         return IndexedColour + PcIndexed[(attr >> 4) & 7];
+    if (range == platform::ColourRange::Direct) return DirectColour + PcDirect[(attr >> 4) & 7];
     return 40 + SgrIndex((attr >> 4) & 0x07);
 }
 

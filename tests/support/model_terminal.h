@@ -12,8 +12,10 @@
 // After DECSTBM or its reset the cursor's place is taken as unknown (xterm homes it, others leave
 // it), so a glyph, a relative move or an index before a move is reported. Erases: CSI 1J, CSI n X
 // (n cells from the cursor) and CSI K (to the row's end) leave the cursor where it is. What erased
-// and entering cells are filled with is the colours in force, with backColourErase (xterm, tmux),
-// or the default colours (GNU screen as it starts).
+// and entering cells are filled with is the colours in force, with eraseFillsInForce and
+// scrollFillsInForce (xterm, tmux), or the default colours (GNU screen as it starts; kitty for
+// the rows a scroll brings in). With upScrollsFeedHistory (alacritty) any line that leaves a
+// region upwards goes into the scrollback, and an update that sends one is an error.
 // The presenter's unit tests and its fuzz target share it. It includes no GoogleTest, so the
 // fuzz build compiles it on its own, without coverage instrumentation: the fuzzer is to learn
 // the presenter, not the model.
@@ -30,10 +32,11 @@
 
 namespace testsupport {
 
-// Colours as the model holds them: the default, an SGR number 30-37, 90-97 or 40-47, or
-// IndexedColour + n for index n of the 256.
+// Colours as the model holds them: the default, an SGR number 30-37, 90-97 or 40-47,
+// IndexedColour + n for index n of the 256, or DirectColour + 0xRRGGBB.
 constexpr int DefaultColour = 0;
 constexpr int IndexedColour = 256;
+constexpr int DirectColour = 0x1000000;
 constexpr int ScrambledGlyph = -1;  // what another program left: no glyph of ours
 
 struct ModelCell {
@@ -56,7 +59,9 @@ struct ModelTerminal {
     int regionTop = 1;  // the scrolling region
     int regionBottom;
     bool bracketedPaste = false;
-    bool backColourErase = true;
+    bool eraseFillsInForce = true;
+    bool scrollFillsInForce = true;
+    bool upScrollsFeedHistory = false;
     // The colours the presenter is to show the screen in.
     platform::ColourRange colourRange = platform::ColourRange::Indexed256;
     // What it took, counted: bells, cursor moves (absolute and relative), colour changes
@@ -84,6 +89,9 @@ struct ModelTerminal {
     // layer sends its take-over again on every resume.
     void Scramble();
 
+    // Behaves as a terminal of kind does.
+    void TakeKind(const platform::TerminalKind& kind);
+
     bool HasWholeRegion() const { return regionTop == 1 && regionBottom == height; }
     // False while a scrolling region that we set is in force: every update must end it.
     bool HasOwnRegionEnded() const { return !ownRegion; }
@@ -110,7 +118,7 @@ private:
     void ApplyStep(std::string_view parameters, char final, const std::string& whole);
     void ApplyErase(std::string_view parameters, const std::string& whole);
     void ApplyRowErase(std::string_view parameters, char final, const std::string& whole);
-    ModelCell Erased() const;
+    ModelCell Erased(bool fillsInForce) const;
     void ApplyColours(std::string_view parameters, const std::string& whole);
     void ApplyRegion(std::string_view parameters, const std::string& whole);
     void FeedIndex(bool up);
