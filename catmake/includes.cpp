@@ -11,6 +11,7 @@
 #include "authoring/text.h"
 #include "catalogue/topic.h"
 #include "catmake/markdown.h"
+#include "catmake/plain_text.h"
 
 namespace catmake {
 

@@ -11,6 +11,7 @@
 #include "catmake/cp437.h"
 #include "catmake/includes.h"
 #include "catmake/markdown.h"
+#include "catmake/split.h"
 
 namespace catmake {
 

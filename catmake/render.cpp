@@ -18,6 +18,7 @@
 #include "catmake/cp437.h"
 #include "catmake/layout.h"
 #include "catmake/table.h"
+#include "catmake/written.h"
 
 namespace catmake {
 
@@ -29,7 +30,6 @@ constexpr std::string_view QuoteBar = "\xB3";  // │
 constexpr std::string_view QuotePrefix = "\xB3 ";
 constexpr std::string_view BulletMarker = "\xF9 ";  // ∙
 constexpr std::string_view CodeLineEnds = "\r\n";
-constexpr std::string_view PlainLineEnds = "\r\n\f";  // a form feed, a page break, too
 
 // Gathered text filled to width, each hard break ending a line. ToCp437 gets the pieces
 // between breaks, as it writes no line ends.
@@ -73,80 +73,6 @@ void LayOutHtml(cmark_node* block, std::size_t width, Lines& out) {
         html.remove_prefix(close + 1);
     }
     Fill(ToCp437(text), width, out);
-}
-
-// One line as written, converted piece by piece between tabs, so that the tab stops are
-// counted on the columns the converted text takes. Trailing spaces show as nothing.
-std::string ExpandTabs(std::string_view utf8) {
-    std::string line;
-    line.reserve(utf8.size());
-    for (std::size_t at = 0;;) {
-        const std::size_t tab = utf8.find('\t', at);
-        line += ToCp437(utf8.substr(at, tab - at));
-        if (tab == std::string::npos) break;
-        line.append(TabStop - line.size() % TabStop, ' ');
-        at = tab + 1;
-    }
-    TrimEnd(line);
-    return line;
-}
-
-// A line as written that is wider than width, on lines of width: broken after the last space
-// that fits, where the line has one, else at width; nothing is reflowed or lost but the space.
-void WrapWritten(std::string_view rest, std::size_t width, Lines& out) {
-    while (rest.size() > width) {
-        std::size_t cut = rest.rfind(' ', width);
-        const bool atSpace =
-            cut != std::string_view::npos && cut > 0 && rest.find_first_not_of(' ') < cut;
-        if (!atSpace) cut = width;
-        std::string line(rest.substr(0, cut));
-        TrimEnd(line);
-        out.push_back(std::move(line));
-        rest.remove_prefix(cut + (atSpace ? 1 : 0));
-    }
-    out.emplace_back(rest);
-}
-
-// The length of the line end at text[at], one of ends: CR LF is one, and so is a form feed
-// right before a line end (a page break on a line of its own is that line's end).
-std::size_t LineEndLength(std::string_view text, std::size_t at) {
-    std::size_t length = 1;
-    if (text[at] == '\f' && at + 1 < text.size() &&
-        (text[at + 1] == '\n' || text[at + 1] == '\r')) {
-        ++length;
-        ++at;
-    }
-    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++length;
-    return length;
-}
-
-// Text shown as written: its lines end at LF, CR LF, CR or another of ends, and one longer
-// than width goes on to the next lines. Blank lines at its ends are dropped. With lineOf,
-// the text's own line of each line laid out goes there too, counted from 1: a form feed
-// ends a line laid out, but not a line of the file, as an editor counts them.
-void LayOutText(std::string_view utf8, std::string_view ends, std::size_t width, Lines& out,
-                std::vector<int>* lineOf = nullptr) {
-    const std::size_t begin = out.size();
-    int line = 1;
-    while (!utf8.empty()) {
-        const std::size_t end = utf8.find_first_of(ends);
-        WrapWritten(ExpandTabs(utf8.substr(0, end)), width, out);
-        if (lineOf != nullptr) lineOf->resize(out.size() - begin, line);
-        if (end == std::string::npos) break;
-        const std::size_t length = LineEndLength(utf8, end);
-        if (utf8.substr(end, length).find_first_of("\r\n") != std::string::npos) ++line;
-        utf8.remove_prefix(end + length);
-    }
-    while (out.size() > begin && out.back().empty()) out.pop_back();
-    std::size_t first = begin;
-    while (first < out.size() && out[first].empty()) ++first;
-    if (lineOf != nullptr) {
-        lineOf->resize(out.size() - begin);
-        lineOf->erase(lineOf->begin(),
-                      lineOf->begin() + static_cast<std::ptrdiff_t>(first - begin));
-    }
-    out.erase(out.begin() + static_cast<std::ptrdiff_t>(begin),
-              out.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 void LayOut(cmark_node* block, std::size_t width, Lines& out);
@@ -299,17 +225,6 @@ void AppendGuarded(std::string line, Lines& lines, RenderNotes& notes, int sourc
     lines.push_back(std::move(line));
 }
 
-// The laid lines of a block after lines; each from sourceLine, or from its own line.
-void AppendBlock(Lines& laid, Lines& lines, RenderNotes& notes, int sourceLine,
-                 const std::vector<int>* lineOf = nullptr) {
-    if (laid.empty()) return;
-    if (!lines.empty() && !authoring::IsBlank(lines.back())) lines.emplace_back();
-    for (std::size_t k = 0; k < laid.size(); ++k) {
-        const int line = lineOf != nullptr ? sourceLine - 1 + (*lineOf)[k] : sourceLine;
-        AppendGuarded(std::move(laid[k]), lines, notes, line);
-    }
-}
-
 }  // namespace
 
 void RenderBlock(cmark_node* block, Lines& lines, RenderNotes& notes) {
@@ -318,32 +233,14 @@ void RenderBlock(cmark_node* block, Lines& lines, RenderNotes& notes) {
     AppendBlock(laid, lines, notes, cmark_node_get_start_line(block));
 }
 
-void RenderPlainText(std::string_view utf8, Lines& lines, RenderNotes& notes, int sourceLine) {
-    Lines laid;
-    std::vector<int> lineOf;
-    LayOutText(utf8, PlainLineEnds, Width, laid, &lineOf);
-    AppendBlock(laid, lines, notes, sourceLine, &lineOf);
-}
-
-std::vector<Lines> SplitSection(Lines lines) {
-    constexpr auto Capacity = static_cast<std::size_t>(catalogue::TopicLineCapacity);
-    std::vector<Lines> parts;
-    std::size_t from = 0;
-    while (lines.size() - from > Capacity) {
-        std::size_t cut = from + Capacity;
-        for (std::size_t at = cut; at > from + Capacity * 4 / 5; --at) {
-            if (lines[at].empty()) {
-                cut = at;
-                break;
-            }
-        }
-        parts.emplace_back(lines.begin() + static_cast<std::ptrdiff_t>(from),
-                           lines.begin() + static_cast<std::ptrdiff_t>(cut));
-        from = cut;
-        while (from < lines.size() && lines[from].empty()) ++from;
+void AppendBlock(Lines& laid, Lines& lines, RenderNotes& notes, int sourceLine,
+                 const std::vector<int>* lineOf) {
+    if (laid.empty()) return;
+    if (!lines.empty() && !authoring::IsBlank(lines.back())) lines.emplace_back();
+    for (std::size_t k = 0; k < laid.size(); ++k) {
+        const int line = lineOf != nullptr ? sourceLine - 1 + (*lineOf)[k] : sourceLine;
+        AppendGuarded(std::move(laid[k]), lines, notes, line);
     }
-    parts.emplace_back(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
-    return parts;
 }
 
 std::string InlineText(cmark_node* heading) {

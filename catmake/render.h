@@ -23,17 +23,11 @@ struct RenderNotes {
 // A blank line stands between it and the lines before, if any.
 void RenderBlock(cmark_node* block, Lines& lines, RenderNotes& notes);
 
-// Text shown as written, in UTF-8: lines ended by LF, CR LF, CR or a form feed (a page
-// break), tabs expanded to TabStop columns, a line longer than TextWidth wrapped onto the next
-// lines; blank lines at its ends, and spaces at the ends of lines, dropped. Its lines follow
-// the lines before with a blank line between, as a block does. The text begins at sourceLine
-// of its file: the notes give the file's line of the first line guarded.
-void RenderPlainText(std::string_view utf8, Lines& lines, RenderNotes& notes, int sourceLine);
-
-// A section longer than the viewer takes (catalogue::TopicLineCapacity lines), in parts of at
-// most that many, each ending at a blank line where one stands in its last fifth; the blank
-// lines at a cut are dropped. A section that fits is one part.
-std::vector<Lines> SplitSection(Lines lines);
+// Lines laid out elsewhere (plain text) appended as a block's are: a blank line between them
+// and the lines before, and a line that begins with "=" guarded. Each from sourceLine, or,
+// with lineOf, from sourceLine - 1 + its own line of the text.
+void AppendBlock(Lines& laid, Lines& lines, RenderNotes& notes, int sourceLine,
+                 const std::vector<int>* lineOf = nullptr);
 
 // The text of a heading's inlines as one line of plain UTF-8: emphasis dropped, code spans and
 // links as their text, images as their alternative text, line breaks as spaces.

@@ -16,6 +16,8 @@
 
 #include "catmake/cp437.h"
 #include "catmake/markdown.h"
+#include "catmake/plain_text.h"
+#include "catmake/split.h"
 #include "platform/glyphs.h"
 #include "tests/support/test_support.h"
 
