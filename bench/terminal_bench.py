@@ -56,6 +56,14 @@ ITEM_COUNT = 30
 TEXT_LINES = 600
 TEXT_WIDTH = 70
 MENU_SCROLLS = 3  # Downs past the bottom row, each a scroll step
+# catbrowse again as other terminals see it: the PC's palette by direct colour, kitty (the rows
+# a scroll brings in painted), alacritty (no band moved up) and a terminal nobody checked.
+CATBROWSE_KINDS = {
+    "catbrowse COLORTERM=truecolor": {"COLORTERM": "truecolor"},
+    "catbrowse TERM=xterm-kitty": {"TERM": "xterm-kitty", "COLORTERM": "truecolor"},
+    "catbrowse TERM=alacritty": {"TERM": "alacritty", "COLORTERM": "truecolor"},
+    "catbrowse TERM=foot": {"TERM": "foot"},
+}
 VIEWER_SCROLLS = 5
 
 # catbrowse's menu window shows 18 items (ui/menu.h MenuRows). dialog and whiptail are given a
@@ -408,7 +416,7 @@ def main():
     if args.runs < 7:
         notes.append(f"{args.runs} run(s) only; medians want at least 7")
 
-    programs = ["catbrowse"]
+    programs = ["catbrowse"] + list(CATBROWSE_KINDS)
     if "dialog" in anchors:
         programs += ["dialog", "dialog ESCDELAY=25"]
     programs += [name for name in ("whiptail", "less", "grep") if name in anchors]
@@ -420,6 +428,9 @@ def main():
         env = child_env(workdir)
         scenarios = {
             "catbrowse": lambda s: run_catbrowse(binary, workdir, env, items, lines, s),
+            **{name: (lambda s, extra=extra: run_catbrowse(
+                binary, workdir, child_env(workdir, extra), items, lines, s))
+               for name, extra in CATBROWSE_KINDS.items()},
             "dialog": lambda s: run_menu_anchor(menu_argv("dialog", items), workdir, env,
                                                 items, s),
             "dialog ESCDELAY=25": lambda s: run_menu_anchor(
