@@ -31,8 +31,9 @@ struct Leaf {
     std::vector<cmark_node*> blocks;
 };
 struct Second {
-    Leaf leaf;                 // under a top item other than the second, the item is a leaf
-    std::vector<Leaf> thirds;  // under the second top item, its items
+    Leaf leaf;                      // under a top item other than the second, the item is a leaf
+    std::vector<Leaf> thirds;       // under the second top item, its items
+    cmark_node* ownText = nullptr;  // under the second top item, text before its first item
 };
 struct Top {
     cmark_node* heading = nullptr;
@@ -46,7 +47,6 @@ struct Build {
     Reading reading;  // the source, and the files it includes
     std::vector<Top> tops;
     bool saidUnshown = false;  // text that no screen shows, said once a place
-    bool saidMenuText = false;
 };
 
 void Say(Build& build, cmark_node* node, Severity severity, std::string text) {
@@ -72,11 +72,8 @@ void PlaceText(Build& build, cmark_node* block) {
         second.leaf.blocks.push_back(block);
     } else if (!second.thirds.empty()) {
         second.thirds.back().blocks.push_back(block);
-    } else if (!build.saidMenuText) {
-        Say(build, block, Severity::Error,
-            "text under a level-2 heading of the second top item: there every level-2 heading is "
-            "a menu and has no text of its own; put the text under a level-3 heading");
-        build.saidMenuText = true;
+    } else if (second.ownText == nullptr) {
+        second.ownText = block;  // said by CheckShape, which knows the whole top item
     }
 }
 
@@ -89,8 +86,7 @@ void PlaceHeading(Build& build, cmark_node* heading, int level) {
             "a level-2 heading before the first level-1 heading: it belongs to no menu; begin "
             "with a level-1 heading");
     } else if (level == 2) {
-        build.saidMenuText = false;
-        build.tops.back().seconds.push_back({{heading, {}}, {}});
+        build.tops.back().seconds.push_back({{heading, {}}, {}, nullptr});
     } else if (build.tops.size() != static_cast<std::size_t>(ThirdLevelTop)) {
         Say(build, heading, Severity::Error,
             "a level-3 heading here: only the second top item has a third menu level; make it a "
@@ -128,12 +124,32 @@ void CheckShape(Build& build) {
             Say(build, top.heading, Severity::Error,
                 "this level-1 heading has no level-2 heading under it: its menu would be empty");
         }
-        if (t + 1 != static_cast<std::size_t>(ThirdLevelTop)) continue;
+        if (t + 1 != static_cast<std::size_t>(ThirdLevelTop) || top.seconds.empty()) continue;
+        // A document written as every other top item is, leaves with their text: one error
+        // for the whole top item, with the two ways out, rather than one a heading.
+        const bool noThirds =
+            std::all_of(top.seconds.begin(), top.seconds.end(),
+                        [](const Second& second) { return second.thirds.empty(); });
+        if (noThirds) {
+            Say(build, top.heading, Severity::Error,
+                "catbrowse has a third menu level under the second top item, and only there: "
+                "each of its level-2 headings is a menu of the level-3 headings under it, and "
+                "this top item has none. Make its level-2 headings level 3 under one or more "
+                "new level-2 headings, or move a top item of that shape (or a short one of a "
+                "single menu) into second place");
+            continue;
+        }
         for (const Second& second : top.seconds) {
+            if (second.ownText != nullptr) {
+                Say(build, second.ownText, Severity::Error,
+                    "text under a level-2 heading of the second top item: there every level-2 "
+                    "heading is a menu and has no text of its own; put the text under a "
+                    "level-3 heading");
+            }
             if (!second.thirds.empty()) continue;
             Say(build, second.leaf.heading, Severity::Error,
                 "under the second top item every level-2 heading is a menu, and this one has no "
-                "level-3 heading under it: its menu would be empty");
+                "level-3 heading under it: its menu would be empty; give it level-3 headings");
         }
     }
 }
@@ -243,8 +259,7 @@ Entry MakeTop(Build& build, const Top& top, bool thirdLevel) {
 }  // namespace
 
 void BuildOutline(const SourceFile& source, Outline& outline, Messages& messages) {
-    Build build{source, messages, {messages, {}, 0, 0, {}, {}, 0, 0, SIZE_MAX, false},
-                {},     false,    false};
+    Build build{source, messages, {messages, {}, 0, 0, {}, {}, 0, 0, SIZE_MAX, false}, {}, false};
     BeginReading(build.reading, source);
     ReportCharactersOnce(build.reading, source);
     if (!IsCheapToParse(build.reading, source)) return;

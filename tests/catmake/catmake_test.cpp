@@ -120,11 +120,20 @@ TEST_F(Catmake, NamesEveryFaultOfTheMenusAndWritesNothing) {
          {"a.md:3:1: error: a level-3 heading here: only the second top item has a third menu "
           "level; make it a level-2 heading, or a level-4 heading for a heading of the text"}},
         {"a top item with no items, one more under top item 2 with no level 3",
-         "# Office\n# Tools\n## Editors\n",
+         "# Office\n# Tools\n## Editors\n### Small\n## Shells\n",
          {"a.md:1:1: error: this level-1 heading has no level-2 heading under it: its menu would "
           "be empty",
-          "a.md:3:1: error: under the second top item every level-2 heading is a menu, and this "
-          "one has no level-3 heading under it: its menu would be empty"}},
+          "a.md:5:1: error: under the second top item every level-2 heading is a menu, and this "
+          "one has no level-3 heading under it: its menu would be empty; give it level-3 "
+          "headings"}},
+        // Written as every other top item is: one error for the top item, with the ways out.
+        {"a second top item of leaves",
+         "# Office\n## Letters\nText\n# Tools\n## Editors\nKeys\n## Shells\nMore\n",
+         {"a.md:4:1: error: catbrowse has a third menu level under the second top item, and "
+          "only there: each of its level-2 headings is a menu of the level-3 headings under it, "
+          "and this top item has none. Make its level-2 headings level 3 under one or more new "
+          "level-2 headings, or move a top item of that shape (or a short one of a single "
+          "menu) into second place"}},
         {"text of its own under a menu of top item 2",
          "# Office\n## Letters\nText\n# Tools\n## Editors\nOwn text\n### Small\nKeys\n",
          {"a.md:6:1: error: text under a level-2 heading of the second top item: there every "
