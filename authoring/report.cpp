@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <utility>
 
 namespace authoring {
 
@@ -66,7 +68,10 @@ std::string CountsPhrase(const Report& report) {
            Counted(Count(report, Severity::Note), "note");
 }
 
-void PrintFindings(const Report& report, std::string_view program, std::ostream& out) {
+namespace {
+
+// The findings by file, line and column, and in the order they were made at one place.
+std::vector<const Finding*> SortedFindings(const Report& report) {
     std::vector<const Finding*> sorted;
     std::transform(report.findings.begin(), report.findings.end(), std::back_inserter(sorted),
                    [](const Finding& finding) { return &finding; });
@@ -76,17 +81,97 @@ void PrintFindings(const Report& report, std::string_view program, std::ostream&
         if (a->column != b->column) return a->column < b->column;
         return a->sequence < b->sequence;
     });
-    for (const Finding* finding : sorted) {
-        out << Printable(report.files[finding->fileOrder]) << ':' << finding->line << ':';
-        if (finding->column > 0) out << finding->column << ':';
-        out << ' ' << SeverityNames[static_cast<int>(finding->severity)] << ": "
-            << Printable(finding->message) << '\n';
-    }
+    return sorted;
+}
+
+void PrintFinding(const Report& report, const Finding& finding, std::string_view more,
+                  std::ostream& out) {
+    out << Printable(report.files[finding.fileOrder]) << ':' << finding.line << ':';
+    if (finding.column > 0) out << finding.column << ':';
+    out << ' ' << SeverityNames[static_cast<int>(finding.severity)] << ": "
+        << Printable(finding.message) << more << '\n';
+}
+
+void PrintUnlisted(const Report& report, std::string_view program, std::ostream& out) {
     const int unlisted = report.unlisted[0] + report.unlisted[1] + report.unlisted[2];
     if (unlisted > 0) {
         out << program << ": " << Counted(unlisted, "more finding")
             << " not listed; fix those above and check again\n";
     }
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+void PrintFindings(const Report& report, std::string_view program, std::ostream& out) {
+    for (const Finding* finding : SortedFindings(report)) PrintFinding(report, *finding, "", out);
+    PrintUnlisted(report, program, out);
+}
+
+std::string MessageKind(std::string_view message) {
+    std::string kind;
+    kind.reserve(message.size());
+    for (std::size_t at = 0; at < message.size();) {
+        const char c = message[at];
+        if (c == '"') {
+            const std::size_t end = message.find('"', at + 1);
+            if (end == std::string_view::npos) break;  // the rest is one quoted text
+            kind += "\"\"";
+            at = end + 1;
+        } else if (IsDigit(c)) {
+            // 3,250 and 1.5 are one number
+            while (at < message.size() && (IsDigit(message[at]) ||
+                                           ((message[at] == ',' || message[at] == '.') &&
+                                            at + 1 < message.size() && IsDigit(message[at + 1])))) {
+                ++at;
+            }
+            kind += '#';
+        } else {
+            kind += c;
+            ++at;
+        }
+    }
+    return kind;
+}
+
+void PrintRankedFindings(const Report& report, std::string_view program, bool everyPlace,
+                         std::ostream& out) {
+    const std::vector<const Finding*> sorted = SortedFindings(report);
+    for (const Finding* finding : sorted) {
+        if (finding->severity == Severity::Error) PrintFinding(report, *finding, "", out);
+    }
+    // The first finding of each kind in each file, and the lines of the others.
+    struct Fold {
+        const Finding* first = nullptr;
+        LineSet others;
+    };
+    std::map<std::pair<int, std::string>, Fold> folds;
+    std::vector<Fold*> order;
+    for (const Finding* finding : sorted) {
+        if (finding->severity == Severity::Error) continue;
+        if (everyPlace) {
+            PrintFinding(report, *finding, "", out);
+            continue;
+        }
+        const std::string kind = std::string(SeverityNames[static_cast<int>(finding->severity)]) +
+                                 ": " + MessageKind(finding->message);
+        Fold& fold = folds[{finding->fileOrder, kind}];
+        if (fold.first == nullptr) {
+            fold.first = finding;
+            order.push_back(&fold);
+        } else {
+            fold.others.Add(finding->line);
+        }
+    }
+    for (const Fold* fold : order) {
+        const std::string more = fold->others.Empty()
+                                     ? ""
+                                     : " (and " + std::to_string(fold->others.count) +
+                                           " more like it: " + LinesPhrase(fold->others) + ")";
+        PrintFinding(report, *fold->first, more, out);
+    }
+    PrintUnlisted(report, program, out);
 }
 
 void PrintReport(const Report& report, std::string_view program, std::ostream& out) {

@@ -77,6 +77,17 @@ void MergeFindings(Report& into, const Report& from);
 // The findings, then the summary line "program: 1 error, 2 warnings, 0 notes", with " in 3
 // files" after it when the tool counted the files it read.
 void PrintReport(const Report& report, std::string_view program, std::ostream& out);
+
+// What findings alike share: the message with each number and each quoted text left out, so
+// "the heading is 72 characters ... shortened to \"A\"" and "... 80 ... \"B\"" are one kind.
+std::string MessageKind(std::string_view message);
+
+// The findings for a reader of a long report: the errors first, each of them, by file and
+// line; then the warnings and notes by file and line, where findings of one kind in one file
+// are one line, the first of them, with how many more and on which lines ("(and 11 more like
+// it: lines 9, 12-14)"), unless everyPlace. Then the line on findings only counted.
+void PrintRankedFindings(const Report& report, std::string_view program, bool everyPlace,
+                         std::ostream& out);
 // An error or a warning: the exit code says so. Notes alone are no reason to fail a build.
 bool FoundProblems(const Report& report);
 

@@ -17,33 +17,38 @@
 namespace catmake {
 
 namespace {
-constexpr std::string_view Usage = "usage: catmake [--help] [--version] [-o DIR] SOURCE.md\n";
+constexpr std::string_view Usage = "usage: catmake [--help] [--version] [-v] [-o DIR] SOURCE.md\n";
 constexpr std::string_view Help =
-    "usage: catmake [--help] [--version] [-o DIR] SOURCE.md\n"
+    "usage: catmake [--help] [--version] [-v] [-o DIR] SOURCE.md\n"
     "\n"
     "Builds a catbrowse catalogue from Markdown: reads SOURCE.md and the files it includes\n"
     "with {{#include PATH}}, and writes katalog.txt and its topic files into DIR (the\n"
     "current directory when none is given). Level-1 headings are the top menu, level 2\n"
     "the menus under them, level 3 the third level under the second top item; the text\n"
-    "under each leaf is laid out to 70 columns in code page 437. Messages:\n"
+    "under each leaf is laid out to 70 columns in code page 437. First a line with the\n"
+    "counts and what was written, then the errors, then the warnings and notes by file:\n"
     "\n"
     "  FILE:LINE:COL: error|warning|note: message\n"
     "\n"
-    "then a summary line. With an error nothing is written.\n"
+    "where messages of one kind in a file are one line, with how many more and where.\n"
+    "With an error nothing is written.\n"
     "\n"
     "  -o, --output DIR  write the catalogue into DIR, made when missing\n"
+    "  -v, --verbose     give every message at every place, none folded into another\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
-    "Exit status: 0 when the catalogue was written with nothing to warn of, 1 when it was\n"
-    "written with warnings, 2 when the catalogue in DIR stays as it was.\n";
+    "Exit status: 0 when the catalogue was written with notes at most, 1 when it was\n"
+    "written with text lost or shown otherwise than the source has it (warnings), 2 when\n"
+    "nothing was written and the catalogue in DIR stays as it was.\n";
 
-constexpr authoring::Option Options[] = {{'o', "output", "a directory"}};
+constexpr authoring::Option Options[] = {{'o', "output", "a directory"}, {'v', "verbose", ""}};
 constexpr authoring::Program CommandLine{"catmake", CATMAKE_VERSION, Usage, Help, Options};
 
 struct Arguments {
     std::string directory = ".";
     std::string source;
+    bool verbose = false;
 };
 
 // The arguments; or, when the run ends here (help, version, a usage error), the exit code.
@@ -62,6 +67,7 @@ std::optional<int> ParseArguments(int argc, char** argv, std::ostream& out, std:
                 : "one source at most, not " + std::to_string(given.operands.size()));
     }
     if (given.values[0]) arguments.directory = *given.values[0];
+    arguments.verbose = given.values[1].has_value();
     arguments.source = given.operands.front();
     return std::nullopt;
 }
@@ -84,7 +90,11 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
         Count(messages, Severity::Error) == 0
             ? WriteCatalogue(arguments.directory, outline, outline.files, err, failure)
             : WriteResult::NothingWritten;
-    authoring::PrintReport(messages, CommandLine.name, err);
+    messages.filesRead = static_cast<int>(outline.files.size());
+    err << CommandLine.name << ": " << authoring::CountsPhrase(messages);
+    if (messages.filesRead > 0) err << " in " << authoring::Counted(messages.filesRead, "file");
+    err << (written == WriteResult::NothingWritten ? "; nothing written\n" : "; written\n");
+    authoring::PrintRankedFindings(messages, CommandLine.name, arguments.verbose, err);
     if (!failure.empty()) err << "catmake: " << authoring::Printable(failure) << '\n';
     if (written == WriteResult::NothingWritten) return 2;
     if (written == WriteResult::WrittenWithFault) return 1;  // its fault is said above

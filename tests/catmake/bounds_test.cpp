@@ -3,8 +3,10 @@
 // takes, text that would cost the parser far more than its bytes, each an error at its place,
 // found at once; memory that runs out is exit 2 with a message.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +37,7 @@ protected:
         const Outcome outcome =
             testsupport::RunTool(catmake::RunCatmake, "catmake", {"-o", "out", "a.md"});
         std::vector<std::string> messages = LinesOf(outcome.err);
-        if (!messages.empty()) messages.pop_back();
+        if (!messages.empty()) messages.erase(messages.begin());
         return {outcome.code, messages};
     }
 
@@ -193,12 +195,12 @@ TEST_F(Bounds, MemoryRunsOutAsExitTwoWithAMessage) {
     struct Case {
         std::string name;
         Files files;
-        std::string lastLine;  // of standard error
+        std::string said;  // a line of standard error
     };
     const Case cases[] = {
         {"an include past the bound",
          {{"a.md", std::string(Leaf) + Include("big.txt")}},
-         "catmake: 1 error, 0 warnings, 0 notes"},
+         "catmake: 1 error, 0 warnings, 0 notes in 1 file; nothing written"},
         {"20 MB of text in 300 MB of memory",
          {{"a.md",
            std::string(Leaf) + Times(Times("*Some* [text](u) `code`. ", 40) + "\n\n", 20'000)}},
@@ -217,8 +219,8 @@ TEST_F(Bounds, MemoryRunsOutAsExitTwoWithAMessage) {
         std::ifstream in("err.txt");
         const std::vector<std::string> lines =
             LinesOf({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), c.lastLine);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.said), lines.end())
+            << testing::PrintToString(lines);
     }
 }
 

@@ -74,15 +74,24 @@ TEST_F(Catmake, CommandLine) {
         std::string outStart, errStart;
     };
     const CommandCase cases[] = {
-        {{"--help"}, 0, "usage: catmake [--help] [--version] [-o DIR] SOURCE.md\n\nBuilds", ""},
+        {{"--help"},
+         0,
+         "usage: catmake [--help] [--version] [-v] [-o DIR] SOURCE.md\n\nBuilds",
+         ""},
         {{"-V"}, 0, "catmake " CATMAKE_VERSION "\n", ""},
         {{}, 2, "", "catmake: no source given\nusage: catmake"},
         {{"a.md", "b.md"}, 2, "", "catmake: one source at most, not 2\n"},
         {{"--bogus", "a.md"}, 2, "", "catmake: unknown option '--bogus'\n"},
         {{"a.md", "-o"}, 2, "", "catmake: -o wants a directory\n"},
         {{"missing.md"}, 2, "", "catmake: missing.md does not exist\n"},
-        {{"-o", "out", "a.md"}, 0, "", "catmake: 0 errors, 0 warnings, 0 notes\n"},
-        {{"--output=out2", "--", "a.md"}, 0, "", "catmake: 0 errors, 0 warnings, 0 notes\n"},
+        {{"-o", "out", "a.md"},
+         0,
+         "",
+         "catmake: 0 errors, 0 warnings, 0 notes in 1 file; written\n"},
+        {{"--output=out2", "--", "a.md"},
+         0,
+         "",
+         "catmake: 0 errors, 0 warnings, 0 notes in 1 file; written\n"},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -109,8 +118,8 @@ TEST_F(Catmake, NamesEveryFaultOfTheMenusAndWritesNothing) {
     const FaultCase cases[] = {
         {"no heading at all",
          "Just text.\n",
-         {"a.md:1:1: warning: text before the first heading: no screen shows it",
-          "a.md:1:1: error: no level-1 heading: a catalogue needs at least one top item"}},
+         {"a.md:1:1: error: no level-1 heading: a catalogue needs at least one top item",
+          "a.md:1:1: warning: text before the first heading: no screen shows it"}},
         {"a level 2 before any level 1",
          "## Letters\n# Office\n## Invoices\nText\n",
          {"a.md:1:1: error: a level-2 heading before the first level-1 heading: it belongs to no "
@@ -152,7 +161,7 @@ TEST_F(Catmake, NamesEveryFaultOfTheMenusAndWritesNothing) {
         const Outcome outcome = Make({"-o", "out", "a.md"});
         std::vector<std::string> messages = LinesOf(outcome.err);
         ASSERT_FALSE(messages.empty());
-        messages.pop_back();  // the summary
+        messages.erase(messages.begin());  // the summary
         EXPECT_EQ(messages, c.messages);
         EXPECT_EQ(outcome.code, 2);
         EXPECT_FALSE(std::filesystem::exists("out"));
@@ -395,13 +404,13 @@ TEST_F(Catmake, WritesTheMenusAndSectionsItsHeadingsGive) {
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(LinesOf(outcome.err),
               (std::vector<std::string>{
+                  "catmake: 0 errors, 2 warnings, 1 note in 4 files; written",
                   "a.md:3:1: warning: text between a level-1 heading and its first level-2 "
                   "heading: no screen shows it; put it under a level-2 heading",
                   "a.md:13:1: note: the heading begins with \"=\": its item is given a leading "
                   "space, since a line that begins with \"=\" ends a list",
                   "a.md:15:1: warning: the heading is 78 characters and an item shows 59: "
-                  "shortened to \"A heading far too long to fit into the fifty-nine\"",
-                  "catmake: 0 errors, 2 warnings, 1 note"}));
+                  "shortened to \"A heading far too long to fit into the fifty-nine\""}));
     EXPECT_EQ(Slurp("out/katalog.txt"),
               DosLines({"Guide", "Tools", "=010000", "Plain#t01", "Marked#t01", "Packed#t01",
                         "=020000", "Editors", "=020100", " =Small editor#t0201",
@@ -416,6 +425,39 @@ TEST_F(Catmake, WritesTheMenusAndSectionsItsHeadingsGive) {
 
 // A section longer than the viewer takes is split into numbered parts, and the items after it
 // move down: their sections are renumbered with them.
+// A long report ranks: the counts and what was written first, then the errors, then the rest
+// by file, where messages of one kind are one line with how many more and where; -v gives
+// every one.
+TEST_F(Catmake, RanksItsMessagesAndFoldsThoseAlike) {
+    const std::string longHeading = "## " + std::string(70, 'x') + " ";
+    WriteFile("a.md", "# Book\n" + longHeading + "1\nA.\n" + longHeading + "2\nB.\n" + longHeading +
+                          "33\nC.\n{{#include gone.txt}}\n");
+    const std::string shortened =
+        "warning: the heading is 72 characters and an item shows 59: shortened to \"" +
+        std::string(59, 'x') + "\"";
+    const std::string gone = "a.md:8:1: error: the included file \"gone.txt\" does not exist";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{"a.md"},
+         {"catmake: 1 error, 3 warnings, 0 notes in 1 file; nothing written", gone,
+          "a.md:2:1: " + shortened + " (and 2 more like it: lines 4, 6)"}},
+        {{"-v", "a.md"},
+         {"catmake: 1 error, 3 warnings, 0 notes in 1 file; nothing written", gone,
+          "a.md:2:1: " + shortened, "a.md:4:1: " + shortened,
+          "a.md:6:1: warning: the heading is 73 characters and an item shows 59: shortened to \"" +
+              std::string(59, 'x') + "\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = Make(c.arguments);
+        EXPECT_EQ(outcome.code, 2);
+        EXPECT_EQ(LinesOf(outcome.err), c.lines);
+    }
+}
+
 TEST_F(Catmake, SplitsALongSectionIntoParts) {
     std::string source = "# Book\n## Long chapter\n";
     for (int i = 1; i <= 1200; ++i) source += "Line " + std::to_string(i) + "  \n";
@@ -423,7 +465,7 @@ TEST_F(Catmake, SplitsALongSectionIntoParts) {
     WriteFile("a.md", source);
     const Outcome outcome = Make({"a.md"});
     EXPECT_EQ(outcome.code, 0) << outcome.err;
-    EXPECT_EQ(LinesOf(outcome.err).front(),
+    EXPECT_EQ(LinesOf(outcome.err).at(1),
               "a.md:2:1: note: the section is longer than the viewer's 520 lines: it is split "
               "into 3 items, \"Long chapter (1/3)\" and on");
     EXPECT_EQ(Slurp("katalog.txt"),
@@ -450,9 +492,9 @@ TEST_F(Catmake, AMenuPastNinetyNineItemsIsAnError) {
     EXPECT_EQ(outcome.code, 2);
     EXPECT_EQ(LinesOf(outcome.err),
               (std::vector<std::string>{
+                  "catmake: 1 error, 0 warnings, 0 notes in 1 file; nothing written",
                   "a.md:200:1: error: this heading's items go past the 99 a menu takes (parts of "
-                  "long sections count as items): split the menu",
-                  "catmake: 1 error, 0 warnings, 0 notes"}));
+                  "long sections count as items): split the menu"}));
     EXPECT_FALSE(std::filesystem::exists("katalog.txt"));
 }
 
@@ -470,13 +512,13 @@ TEST_F(Catmake, NamesEachCharacterItReplacesOnce) {
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(LinesOf(outcome.err),
               (std::vector<std::string>{
+                  "catmake: 0 errors, 3 warnings, 0 notes in 1 file; written",
                   "a.md:3:3: warning: the character \xE2\x80\x94 (U+2014) is not in code page "
                   "437: written as - instead, here and 2 more times",
                   "a.md:3:22: warning: the character \xE2\x82\xAC (U+20AC) is not in code page "
                   "437: written as EUR instead",
                   "a.md:5:12: warning: byte E9h is no UTF-8 (is the file in another encoding, "
-                  "such as Latin-1?): written as ? instead",
-                  "catmake: 0 errors, 3 warnings, 0 notes"}));
+                  "such as Latin-1?): written as ? instead"}));
     EXPECT_EQ(Slurp("t01.txt"), DosLines({"=1=", "A - B - C, caf\x82 at 5 EUR.", "",
                                           "Latin-1 caf? and - again.", "="}));
 }
@@ -496,10 +538,10 @@ TEST_F(Catmake, TakesAnIncludeLineAloneOnItsLine) {
     EXPECT_EQ(outcome.code, 2);
     EXPECT_EQ(LinesOf(outcome.err),
               (std::vector<std::string>{
-                  "a.md:7:1: warning: an include line inside a list, a quote or a table is shown "
-                  "as text: give it a line of its own in the leaf's text",
+                  "catmake: 1 error, 1 warning, 0 notes in 2 files; nothing written",
                   "a.md:11:1: error: the included file \"missing.txt\" does not exist",
-                  "catmake: 1 error, 1 warning, 0 notes"}));
+                  "a.md:7:1: warning: an include line inside a list, a quote or a table is shown "
+                  "as text: give it a line of its own in the leaf's text"}));
     WriteFile("x.txt", "included\n");
     WriteFile("missing.txt", "found\n");
     outcome = Make({"a.md"});
@@ -507,7 +549,7 @@ TEST_F(Catmake, TakesAnIncludeLineAloneOnItsLine) {
     // A pipe with no writer is named for what it is, never waited on.
     ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
     WriteFile("p.md", "# T\n## A\n{{#include pipe.txt}}\n");
-    EXPECT_EQ(LinesOf(Make({"-o", "p", "p.md"}).err).front(),
+    EXPECT_EQ(LinesOf(Make({"-o", "p", "p.md"}).err).at(1),
               "p.md:3:1: error: the included file \"pipe.txt\" is no regular file but a pipe, a "
               "device or a socket, which catmake does not read");
     EXPECT_EQ(Slurp("t01.txt"),

@@ -71,10 +71,10 @@ TEST_F(Includes, MessagesPointIntoTheIncludedFile) {
           {"inc/deeper/inner.md",
            "Inner \xE2\x80\x94\n\n  {{#include none.txt}}\n\n{{#include ../../notes.txt}}\n"},
           {"notes.txt", "\n=first\n"}},
-         {At("inc/deeper/inner.md:1:7", Dash),
-          "inc/deeper/inner.md:3:1: error: the included file \"inc/deeper/none.txt\" does not "
+         {"inc/deeper/inner.md:3:1: error: the included file \"inc/deeper/none.txt\" does not "
           "exist",
-          At("inc/deeper/../../notes.txt:2:1", Guard), At("inc/outer.md:3:1", Guard)}},
+          At("inc/deeper/inner.md:1:7", Dash), At("inc/deeper/../../notes.txt:2:1", Guard),
+          At("inc/outer.md:3:1", Guard)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,7 +17,7 @@ inline std::vector<std::string> MessagesOfRunOnA() {
     const testsupport::Outcome outcome =
         testsupport::RunTool(catmake::RunCatmake, "catmake", {"-o", "out", "a.md"});
     std::vector<std::string> messages = testsupport::LinesOf(outcome.err);
-    if (!messages.empty()) messages.pop_back();
+    if (!messages.empty()) messages.erase(messages.begin());  // the summary comes first
     return messages;
 }
 
