@@ -13,13 +13,15 @@
 #include "catmake/outline.h"
 #include "catmake/output.h"
 #include "catmake/source.h"
+#include "catmake/watch.h"
 
 namespace catmake {
 
 namespace {
-constexpr std::string_view Usage = "usage: catmake [--help] [--version] [-v] [-o DIR] SOURCE.md\n";
+constexpr std::string_view Usage =
+    "usage: catmake [--help] [--version] [-v] [-w] [-o DIR] SOURCE.md\n";
 constexpr std::string_view Help =
-    "usage: catmake [--help] [--version] [-v] [-o DIR] SOURCE.md\n"
+    "usage: catmake [--help] [--version] [-v] [-w] [-o DIR] SOURCE.md\n"
     "\n"
     "Builds a catbrowse catalogue from Markdown: reads SOURCE.md and the files it includes\n"
     "with {{#include PATH}}, and writes katalog.txt and its topic files into DIR (the\n"
@@ -35,6 +37,8 @@ constexpr std::string_view Help =
     "\n"
     "  -o, --output DIR  write the catalogue into DIR, made when missing\n"
     "  -v, --verbose     give every message at every place, none folded into another\n"
+    "  -w, --watch       build again whenever the source or a file it includes changes,\n"
+    "                    until ended (Ctrl-C); each build gives its report\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -42,13 +46,15 @@ constexpr std::string_view Help =
     "written with text lost or shown otherwise than the source has it (warnings), 2 when\n"
     "nothing was written and the catalogue in DIR stays as it was.\n";
 
-constexpr authoring::Option Options[] = {{'o', "output", "a directory"}, {'v', "verbose", ""}};
+constexpr authoring::Option Options[] = {
+    {'o', "output", "a directory"}, {'v', "verbose", ""}, {'w', "watch", ""}};
 constexpr authoring::Program CommandLine{"catmake", CATMAKE_VERSION, Usage, Help, Options};
 
 struct Arguments {
     std::string directory = ".";
     std::string source;
     bool verbose = false;
+    bool watch = false;
 };
 
 // The arguments; or, when the run ends here (help, version, a usage error), the exit code.
@@ -68,15 +74,14 @@ std::optional<int> ParseArguments(int argc, char** argv, std::ostream& out, std:
     }
     if (given.values[0]) arguments.directory = *given.values[0];
     arguments.verbose = given.values[1].has_value();
+    arguments.watch = given.values[2].has_value();
     arguments.source = given.operands.front();
     return std::nullopt;
 }
 
-int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
-    Arguments arguments;
-    if (const std::optional<int> code = ParseArguments(argc, argv, out, err, arguments)) {
-        return *code;
-    }
+// One build: the exit code it ends with, and into read the files it read.
+int Build(const Arguments& arguments, std::ostream& err, std::vector<std::string>& read) {
+    read = {arguments.source};
     SourceFile source;
     std::string failure;
     if (!ReadSource(arguments.source, source, failure)) {
@@ -86,6 +91,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     Messages messages;
     Outline outline;
     BuildOutline(source, outline, messages);
+    read = outline.files;
     const WriteResult written =
         Count(messages, Severity::Error) == 0
             ? WriteCatalogue(arguments.directory, outline, outline.files, err, failure)
@@ -99,6 +105,21 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (written == WriteResult::NothingWritten) return 2;
     if (written == WriteResult::WrittenWithFault) return 1;  // its fault is said above
     return Count(messages, Severity::Warning) > 0 ? 1 : 0;
+}
+
+int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    Arguments arguments;
+    if (const std::optional<int> code = ParseArguments(argc, argv, out, err, arguments)) {
+        return *code;
+    }
+    std::vector<std::string> read;
+    if (!arguments.watch) return Build(arguments, err, read);
+    return WatchAndRebuild(
+        [&] {
+            Build(arguments, err, read);
+            return BuildRead{read, arguments.directory};
+        },
+        err);
 }
 }  // namespace
 

@@ -76,7 +76,7 @@ TEST_F(Catmake, CommandLine) {
     const CommandCase cases[] = {
         {{"--help"},
          0,
-         "usage: catmake [--help] [--version] [-v] [-o DIR] SOURCE.md\n\nBuilds",
+         "usage: catmake [--help] [--version] [-v] [-w] [-o DIR] SOURCE.md\n\nBuilds",
          ""},
         {{"-V"}, 0, "catmake " CATMAKE_VERSION "\n", ""},
         {{}, 2, "", "catmake: no source given\nusage: catmake"},
@@ -425,6 +425,51 @@ TEST_F(Catmake, WritesTheMenusAndSectionsItsHeadingsGive) {
 
 // A section longer than the viewer takes is split into numbered parts, and the items after it
 // move down: their sections are renumbered with them.
+// --watch builds, then builds again when the source or an include changes, however the editor
+// saves it (written in place, or a new file renamed over it), and not for its own writes.
+TEST_F(Catmake, WatchBuildsAgainWhenASourceChanges) {
+    WriteFile("a.md", "# A\n## B\n{{#include inc.txt}}\n");
+    WriteFile("inc.txt", "one\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        freopen("err.txt", "w", stderr);
+        execl(CATMAKE_BINARY, "catmake", "--watch", "-o", ".", "a.md", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto builds = [&] {
+        std::istringstream lines(Slurp("err.txt"));
+        int count = 0;
+        for (std::string line; std::getline(lines, line);)
+            count += line.starts_with("catmake: 0 errors");
+        return count;
+    };
+    // Waits, for 10 s at most, until there have been count builds and the catalogue shows text.
+    const auto waitFor = [&](int count, std::string_view text) {
+        for (int k = 0;
+             k < 1000 && (builds() < count || Slurp("t01.txt").find(text) == std::string::npos);
+             ++k) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(builds(), count);
+        EXPECT_NE(Slurp("t01.txt").find(text), std::string::npos) << text;
+    };
+    waitFor(1, "one");
+    WriteFile("inc.txt", "two\n");
+    waitFor(2, "two");
+    WriteFile("next.txt", "three\n");
+    ASSERT_EQ(std::rename("next.txt", "inc.txt"), 0);
+    waitFor(3, "three");
+    WriteFile("a.md", "# A\n## B\n{{#include inc.txt}}\n\nfour\n");
+    waitFor(4, "four");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its own writes bring none
+    EXPECT_EQ(builds(), 4);
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
 // A long report ranks: the counts and what was written first, then the errors, then the rest
 // by file, where messages of one kind are one line with how many more and where; -v gives
 // every one.
