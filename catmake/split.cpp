@@ -35,6 +35,9 @@ constexpr double LineInsideCost = 30;
 constexpr double AnyLineCost = 1000;
 constexpr std::size_t KeptInside = 2;  // lines of a block cut inside, on each side of the cut
 
+// A heading's first word, too long for the room, is cut only where this much of it shows.
+constexpr std::size_t WordCutRoom = 10;
+
 bool IsBlankLine(const std::string& line) { return authoring::IsBlank(line); }
 
 std::size_t FirstShown(const Lines& lines, std::size_t before) {
@@ -276,8 +279,13 @@ std::string PartTitle(std::string_view title, std::size_t k, std::size_t count,
     const std::size_t room = Width - text.size() - 2;
     if (words.size() > room) {
         const std::size_t space = words.rfind(' ', room);
-        words.resize(space != std::string::npos && space > 0 ? space : room);
-        while (words.ends_with(' ')) words.pop_back();
+        if (space != std::string::npos) {
+            words.resize(space);
+        } else if (room >= WordCutRoom) {
+            words.resize(room);
+        } else {
+            return text;
+        }
     }
     return text + ": " + words;
 }

@@ -6,6 +6,8 @@
 #include <cmark-gfm.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -22,6 +24,7 @@
 
 using namespace std::literals;
 using testsupport::DosLines;
+using testsupport::Times;
 
 namespace catmake {
 namespace {
@@ -199,6 +202,153 @@ TEST(SplitSection, CutsWhereTheDocumentBreaks) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Described(c.section), c.parts);
     }
+}
+
+// A random section of the blocks a leaf holds: paragraphs, headings of the text, code
+// blocks, tables and lists, some of them longer than a part.
+std::string RandomSection(std::mt19937& random, bool small) {
+    const auto upTo = [&random](int most) {
+        return std::uniform_int_distribution<int>(1, most)(random);
+    };
+    const int target = upTo(4000);
+    std::string markdown;
+    for (int piece = 1, lines = 0; lines < target; ++piece) {
+        const std::string word = "w" + std::to_string(piece);
+        switch (upTo(6)) {
+            case 1:
+                markdown += std::string(static_cast<std::size_t>(3 + upTo(3)), '#') + " Heading " +
+                            word + "\n\n";
+                lines += 3;
+                break;
+            case 2: {
+                const int n = upTo(small ? 40 : 600);
+                markdown += Code(word, n);
+                lines += n + 1;
+                break;
+            }
+            case 3: {
+                const int n = upTo(small ? 30 : 150);
+                markdown += Table(n);
+                lines += n + 3;
+                break;
+            }
+            case 4: {
+                const int n = upTo(small ? 30 : 300);
+                markdown += List(n, upTo(2) == 1);
+                lines += n * 2;
+                break;
+            }
+            default: {
+                const int n = upTo(small ? 40 : 600);
+                markdown += Paragraph(word, n);
+                lines += n + 1;
+                break;
+            }
+        }
+    }
+    return markdown;
+}
+
+// The record whose block holds line at.
+std::size_t BlockOf(const Breaks& breaks, std::size_t at) {
+    std::size_t b = 0;
+    while (b + 1 < breaks.size() && breaks[b + 1].line <= at) ++b;
+    return b;
+}
+
+// Every part fits the viewer, the parts are the section's lines in order, none lost or
+// repeated (Described checks), no part ends in a heading, and a part begins inside a block
+// only where the block and the headings over it are longer than a part. Of blocks that are
+// all short, no part is under a third of the longest.
+TEST(SplitSection, RandomSectionsKeepEveryLineAndFit) {
+    std::mt19937 random(26);
+    for (int round = 0; round < 120; ++round) {
+        const bool small = round % 3 == 0;
+        const std::string markdown = RandomSection(random, small);
+        SCOPED_TRACE(testing::PrintToString(round) + (small ? " small" : ""));
+        const Section section = LayOut(markdown);
+        const Breaks& breaks = section.breaks;
+        const std::vector<std::string> described = Described(section);
+        std::vector<Part> parts = SplitSection(section.lines, breaks);
+        ASSERT_EQ(parts.size(), described.size());
+        std::size_t begin = 0;
+        std::size_t shortest = SIZE_MAX, longest = 0;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const Lines& part = parts[k].lines;
+            SCOPED_TRACE("part " + described[k]);
+            EXPECT_LE(part.size(), 520u);
+            shortest = std::min(shortest, part.size());
+            longest = std::max(longest, part.size());
+            begin = std::stoul(described[k]) - 1;
+            if (k + 1 < parts.size()) {
+                const std::size_t last = BlockOf(breaks, begin + part.size() - 1);
+                EXPECT_NE(breaks[last].kind, BreakKind::Heading) << "a heading ends the part";
+            }
+            if (k == 0) continue;
+            std::size_t b = BlockOf(breaks, begin);
+            if (breaks[b].line == begin) continue;
+            const std::size_t end =
+                b + 1 < breaks.size() ? breaks[b + 1].line : section.lines.size();
+            while (b > 0 && breaks[b - 1].kind == BreakKind::Heading) --b;
+            EXPECT_GT(end - breaks[b].line, 520u) << "cut inside a block that fits a part";
+        }
+        if (small) {
+            EXPECT_GE(shortest * 3, longest);
+        }
+    }
+}
+
+// The item of a part: the section's title, the part's number and the heading its text begins
+// with or is under, shortened at a word to the 59 columns of a menu line.
+TEST(PartTitle, NamesThePartByItsHeading) {
+    struct Case {
+        std::string title;
+        std::size_t k, count;
+        std::string heading, item;
+    };
+    const Case cases[] = {
+        {"NEWS", 2, 4, "man-db 2.7.3", "NEWS (2/4): man-db 2.7.3"},
+        {"NEWS", 1, 4, "", "NEWS (1/4)"},
+        {"NEWS", 1, 4, "news", "NEWS (1/4)"},  // nothing the title does not say
+        {"Release notes", 12, 40, "Version 3.0 brings the new engine and a faster start-up",
+         "Release notes (12/40): Version 3.0 brings the new engine"},
+        {"Notes", 3, 9, Times("x", 60), "Notes (3/9): " + Times("x", 46)},  // one word: cut
+        {"Log", 1, 2, "Issue  #42   fixed ", "Log (1/2): Issue 42 fixed"},  // "#" ends an item
+        {"Caf\x82", 1, 2, "\x82t\x82", "Caf\x82 (1/2): \x82t\x82"},         // a byte a column
+        {Times("t", 53), 1, 3, "Heading", Times("t", 53) + " (1/3)"},       // no room left
+        {Times("t", 46), 1, 3, "Ab cd", Times("t", 46) + " (1/3): Ab cd"},  // to the column
+        {Times("t", 48), 1, 3, "Ab cd", Times("t", 48) + " (1/3): Ab"},
+        {Times("t", 48), 1, 3, "Abcd", Times("t", 48) + " (1/3)"},  // a stub says nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.heading));
+        const std::string item = PartTitle(c.title, c.k, c.count, c.heading);
+        EXPECT_EQ(item, c.item);
+        EXPECT_LE(item.size(), 59u);
+    }
+}
+
+class SplitItems : public testsupport::ScratchDirectory {};
+
+// An included release log's headings name the parts of the leaf that includes it, in the
+// menu and in the note that says the section was split.
+TEST_F(SplitItems, AnIncludedLogNamesEachPart) {
+    std::string news;
+    for (int release = 45; release >= 1; --release) {
+        news += "# man-db 2." + std::to_string(release) + ".0\n\n" +
+                Paragraph("change " + std::to_string(release), 20);
+    }
+    WriteFile("NEWS.md", news);
+    WriteFile("a.md", "# Docs\n## NEWS\n{{#include NEWS.md}}\n## After\nText.\n");
+    EXPECT_EQ(catmaketest::MessagesOfRunOnA(),
+              (std::vector<std::string>{
+                  "a.md:2:1: note: the section is longer than the viewer's 520 lines: it is "
+                  "split into 3 items, \"NEWS (1/3): man-db 2.45.0\" and on"}));
+    std::ifstream in("out/katalog.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              DosLines({"Docs", "=010000", "NEWS (1/3): man-db 2.45.0#t01",
+                        "NEWS (2/3): man-db 2.30.0#t01", "NEWS (3/3): man-db 2.15.0#t01",
+                        "After#t01", "="}));
 }
 
 }  // namespace
