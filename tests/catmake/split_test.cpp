@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -349,6 +350,35 @@ TEST_F(SplitItems, AnIncludedLogNamesEachPart) {
               DosLines({"Docs", "=010000", "NEWS (1/3): man-db 2.45.0#t01",
                         "NEWS (2/3): man-db 2.30.0#t01", "NEWS (3/3): man-db 2.15.0#t01",
                         "After#t01", "="}));
+}
+
+// The long licences of this machine, where it has them, are cut into parts of which none is
+// under a third of another: LGPL-2.1 was once 520 lines and one.
+TEST_F(SplitItems, TheLicencesOfThisMachineSplitEvenly) {
+    const std::string folder = "/usr/share/common-licenses/";
+    bool any = false;
+    for (const char* name : {"LGPL-2.1", "GPL-2", "GPL-3", "GFDL-1.3", "Apache-2.0"}) {
+        if (!std::filesystem::exists(folder + name)) continue;
+        any = true;
+        SCOPED_TRACE(name);
+        WriteFile("a.md", "# Licences\n## L\n{{#include " + folder + name + "}}\n");
+        catmaketest::MessagesOfRunOnA();
+        std::ifstream in("out/t01.txt", std::ios::binary);
+        std::vector<std::size_t> sizes;
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with('=')) {
+                sizes.push_back(0);
+            } else if (!sizes.empty()) {
+                ++sizes.back();
+            }
+        }
+        sizes.pop_back();  // the "=" that ends the file
+        ASSERT_FALSE(sizes.empty());
+        const auto [shortest, longest] = std::minmax_element(sizes.begin(), sizes.end());
+        EXPECT_LE(*longest, 520u);
+        EXPECT_GE(*shortest * 3, *longest) << testing::PrintToString(sizes);
+    }
+    if (!any) GTEST_SKIP() << "no licences in " << folder;
 }
 
 }  // namespace
