@@ -23,10 +23,14 @@ namespace {
 constexpr auto Capacity = static_cast<std::size_t>(catalogue::TopicLineCapacity);
 
 // The costs of a cut, against a part's cost of Balance times the square of its distance from
-// the even share, as a fraction of it: a heading 13% further from the even cut than a
-// paragraph still wins in two parts, a blank line inside a long block 22% further than a line.
+// the even share, as a fraction of it. In two parts, a heading 14% further from the even cut
+// than a paragraph still wins, a release's heading 8% further than a heading of its sections,
+// a blank line inside a long block 22% further than a line.
 constexpr double Balance = 100;
-constexpr double HeadingCost = 0.1;  // a level: a chapter before a section
+// A level deeper than the section's shallowest heading that a part may begin at: a part that
+// begins at a release ("2.7.3") is named by it, one that begins at its "Bug fixes" says less.
+constexpr double HeadingLevelCost = 1.5;
+constexpr double DeepHeadingCost = 3.5;  // at most: still less than a block
 constexpr double BlockCost = 4;
 constexpr double ItemCost = 6;
 constexpr double BlankInsideCost = 10;
@@ -95,14 +99,24 @@ std::vector<Place> PlacesOf(const Lines& lines, const Breaks& breaks, bool anyLi
         if (start.line >= count || (!starts.empty() && start.line <= starts.back().line)) continue;
         starts.push_back(start);
     }
+    const auto isPlace = [&starts](std::size_t k) {
+        return k > 0 && starts[k - 1].kind != BreakKind::Heading;
+    };
+    int shallowest = 0;
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+        if (!isPlace(k) || starts[k].kind != BreakKind::Heading) continue;
+        if (shallowest == 0 || starts[k].level < shallowest) shallowest = starts[k].level;
+    }
     std::vector<double> cost(count, std::numeric_limits<double>::infinity());
     std::vector<std::size_t> stretches{0};  // the lines where places of blocks are
     for (std::size_t k = 1; k < starts.size(); ++k) {
-        if (starts[k - 1].kind == BreakKind::Heading) continue;
+        if (!isPlace(k)) continue;
         const BlockStart& start = starts[k];
-        cost[start.line] = start.kind == BreakKind::Heading ? HeadingCost * start.level
-                           : start.kind == BreakKind::Item  ? ItemCost
-                                                            : BlockCost;
+        cost[start.line] =
+            start.kind == BreakKind::Heading
+                ? std::min(DeepHeadingCost, HeadingLevelCost * (start.level - shallowest))
+            : start.kind == BreakKind::Item ? ItemCost
+                                            : BlockCost;
         stretches.push_back(start.line);
     }
     stretches.push_back(count);

@@ -104,6 +104,17 @@ std::string ReleaseLog() {
     return log;
 }
 
+// Releases each with a section of its fixes: "#### Release 2.k", then "##### Fixes in 2.k".
+std::string ReleasesWithFixes(int count) {
+    std::string log;
+    for (int release = count; release >= 1; --release) {
+        const std::string name = "2." + std::to_string(release);
+        log += "#### Release " + name + "\n\n" + Paragraph("new in " + name, 20);
+        log += "##### Fixes in " + name + "\n\n" + Paragraph("fixed in " + name, 20);
+    }
+    return log;
+}
+
 std::string Paragraphs(std::string_view word, int count, int lines) {
     std::string text;
     for (int k = 1; k <= count; ++k)
@@ -167,6 +178,9 @@ TEST(SplitSection, CutsWhereTheDocumentBreaks) {
         {"a release log: before headings, about a third each",
          LayOut(ReleaseLog()),
          {"1-354: Release 2.90", "356-705: Release 2.60", "707-1052: Release 2.30"}},
+        {"a release's heading before the heading of its fixes, though that is nearer",
+         LayOut(ReleasesWithFixes(25) + Paragraph("end", 20)),
+         {"1-383: Release 2.25", "385-815: Release 2.17", "817-1220: Release 2.8"}},
         {"a code block across the even cut: before it, kept whole",
          LayOut(Paragraphs("a", 50, 5) + Code("code", 200) + Paragraphs("b", 50, 5)),
          {"1-299: ", "301-800: "}},
