@@ -187,7 +187,7 @@ void AddLeaf(Build& build, const Leaf& leaf, std::vector<Entry>& items) {
         return;
     }
     if (lines.empty()) lines.emplace_back();  // an empty window, as the source has it
-    std::vector<Part> parts = SplitSection(std::move(lines), breaks);
+    std::vector<SectionPart> parts = SplitSection(std::move(lines), breaks);
     constexpr auto Width = static_cast<std::size_t>(catalogue::MenuLineWidth);
     if (parts.size() == 1) {
         items.push_back({ItemText(build, leaf.heading, Width), std::move(parts.front().lines), {}});

@@ -49,15 +49,6 @@ std::size_t FirstShown(const Lines& lines, std::size_t before) {
     return before;
 }
 
-std::size_t DigitCount(long long number) {
-    std::size_t digits = 1;
-    while (number >= 10 || number <= -10) {
-        number /= 10;
-        ++digits;
-    }
-    return digits + (number < 0 ? 1 : 0);
-}
-
 // The items of a top-level list as the layout draws them: each begins at a line indented less
 // than its marker is wide ("∙ " or the list's widest number, "." and a space), while every
 // other line of an item hangs at the marker's width. Where the lines do not read so, the list
@@ -70,8 +61,8 @@ void RecordItems(cmark_node* list, const Lines& lines, std::size_t first, Breaks
     }
     std::size_t markerWidth = 2;
     if (cmark_node_get_list_type(list) == CMARK_ORDERED_LIST) {
-        markerWidth =
-            DigitCount(cmark_node_get_list_start(list) - 1 + static_cast<long long>(count)) + 2;
+        const long long last = cmark_node_get_list_start(list) - 1 + static_cast<long long>(count);
+        markerWidth = std::to_string(last).size() + 2;
     }
     Breaks items;
     for (std::size_t k = first + 1; k < lines.size(); ++k) {
@@ -233,6 +224,8 @@ void RecordBlock(cmark_node* block, const Lines& lines, std::size_t before, Brea
             breaks.push_back({first, BreakKind::Heading, cmark_node_get_heading_level(block),
                               ToCp437(InlineText(block))});
             return;
+        case CMARK_NODE_THEMATIC_BREAK:  // it ends what stands before it: no place for a cut
+            return;
         case CMARK_NODE_LIST:
             breaks.push_back({first, BreakKind::Block, 0, {}});
             RecordItems(block, lines, first, breaks);
@@ -248,9 +241,9 @@ void RecordText(const Lines& lines, std::size_t before, Breaks& breaks) {
     if (first < lines.size()) breaks.push_back({first, BreakKind::Block, 0, {}});
 }
 
-std::vector<Part> SplitSection(Lines lines, const Breaks& breaks) {
+std::vector<SectionPart> SplitSection(Lines lines, const Breaks& breaks) {
     const std::size_t count = lines.size();
-    std::vector<Part> parts;
+    std::vector<SectionPart> parts;
     if (count <= Capacity) {
         parts.push_back({std::move(lines), HeadingOfPart(breaks, 0, count)});
         return parts;

@@ -32,12 +32,12 @@ using Breaks = std::vector<BlockStart>;  // in the order of their lines
 
 // The block that RenderBlock (or any layout that appends as it does) has just appended to
 // lines, past before, recorded: a heading with its level and text, a top-level list with the
-// start of each item as well.
+// start of each item as well. A thematic break is left with the block before it.
 void RecordBlock(cmark_node* block, const Lines& lines, std::size_t before, Breaks& breaks);
 // Lines appended past before that have no blocks of their own, as plain text.
 void RecordText(const Lines& lines, std::size_t before, Breaks& breaks);
 
-struct Part {
+struct SectionPart {
     Lines lines;
     std::string heading;  // the first heading of the text in it, else the one in force at its
                           // start; empty for none
@@ -49,7 +49,7 @@ struct Part {
 // list; a heading is never the last of a part. A block longer than a part is cut inside, after
 // a blank line where one is near, keeping two lines of it on each side. The blank lines at a
 // cut are dropped. A section that fits is one part.
-std::vector<Part> SplitSection(Lines lines, const Breaks& breaks);
+std::vector<SectionPart> SplitSection(Lines lines, const Breaks& breaks);
 
 // The item of the part k of count of a section titled title: "NEWS (2/4): man-db 2.7.3", the
 // heading shortened at a word to catalogue::MenuLineWidth; just "NEWS (2/4)" without a heading.

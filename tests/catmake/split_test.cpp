@@ -56,7 +56,7 @@ Section LayOut(std::string_view markdown) {
 std::vector<std::string> Described(const Section& section) {
     std::vector<std::string> described;
     std::size_t at = 0;
-    for (const Part& part : SplitSection(section.lines, section.breaks)) {
+    for (const SectionPart& part : SplitSection(section.lines, section.breaks)) {
         while (at < section.lines.size() && authoring::IsBlank(section.lines[at]) &&
                !part.lines.empty() && !authoring::IsBlank(part.lines.front())) {
             ++at;
@@ -187,6 +187,9 @@ TEST(SplitSection, CutsWhereTheDocumentBreaks) {
         {"a table across the even cut, kept whole",
          LayOut(Paragraphs("a", 50, 5) + Table(200) + Paragraphs("b", 50, 5)),
          {"1-299: ", "301-802: "}},
+        {"a thematic break ends the part before it",
+         LayOut(Paragraphs("a", 50, 5) + "***\n\n" + Paragraphs("b", 50, 5)),
+         {"1-301: ", "303-601: "}},
         {"a tight list: between items", LayOut(List(700, true)), {"1-350: ", "351-700: "}},
         {"a loose list: between items, the blank line dropped",
          LayOut(List(400, false)),
@@ -284,7 +287,7 @@ TEST(SplitSection, RandomSectionsKeepEveryLineAndFit) {
         const Section section = LayOut(markdown);
         const Breaks& breaks = section.breaks;
         const std::vector<std::string> described = Described(section);
-        std::vector<Part> parts = SplitSection(section.lines, breaks);
+        std::vector<SectionPart> parts = SplitSection(section.lines, breaks);
         ASSERT_EQ(parts.size(), described.size());
         std::size_t begin = 0;
         std::size_t shortest = SIZE_MAX, longest = 0;
