@@ -38,7 +38,7 @@ bool HoldsIncludeLine(cmark_node* block, const SourceFile& file) {
 }
 
 void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cmark_node*>& blocks,
-                  Lines& lines, int depth);
+                  Lines& lines, Breaks& breaks, int depth);
 
 // Lines of text past the first count ends of a line, which a leaf has no room for.
 std::string_view FirstLines(std::string_view text, std::size_t count) {
@@ -100,7 +100,7 @@ std::vector<cmark_node*> TopBlocks(cmark_node* document) {
 }
 
 void RenderInclude(Reading& reading, const SourceFile& from, int line, const std::string& path,
-                   Lines& lines, int depth) {
+                   Lines& lines, Breaks& breaks, int depth) {
     SourceFile included;
     const std::string full = JoinPath(FolderOf(from.path), path);
     std::string failure = IncludeFault(reading, full, depth);
@@ -118,7 +118,9 @@ void RenderInclude(Reading& reading, const SourceFile& from, int line, const std
     RenderNotes notes;
     if (!IsMarkdownName(full)) {
         const std::size_t room = reading.lineRoom - std::min(reading.lineRoom, lines.size());
+        const std::size_t before = lines.size();
         RenderPlainText(FirstLines(included.text, room), lines, notes, 1);
+        RecordText(lines, before, breaks);
         SayGuards(reading, included.path, notes);
         PassesRoom(reading, from.path, line, lines);
         return;
@@ -127,13 +129,13 @@ void RenderInclude(Reading& reading, const SourceFile& from, int line, const std
     cmark_node* document = ParseMarkdown(included.text);
     reading.chain.push_back(full);
     reading.chainFiles.push_back(IdentityOf(full));
-    RenderBlocks(reading, included, TopBlocks(document), lines, depth + 1);
+    RenderBlocks(reading, included, TopBlocks(document), lines, breaks, depth + 1);
     reading.chain.pop_back();
     reading.chainFiles.pop_back();
 }
 
 void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cmark_node*>& blocks,
-                  Lines& lines, int depth) {
+                  Lines& lines, Breaks& breaks, int depth) {
     RenderNotes notes;
     for (cmark_node* block : blocks) {
         if (reading.full) break;
@@ -141,7 +143,7 @@ void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cm
             int line = LineOf(block);
             for (const std::string& path : IncludeLinePaths(block)) {
                 if (reading.full) break;
-                RenderInclude(reading, file, line++, path, lines, depth);
+                RenderInclude(reading, file, line++, path, lines, breaks, depth);
             }
             continue;
         }
@@ -154,7 +156,9 @@ void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cm
                        "an include line inside a list, a quote or a table is shown as "
                        "text: give it a line of its own in the leaf's text");
         }
+        const std::size_t before = lines.size();
         RenderBlock(block, lines, notes);
+        RecordBlock(block, lines, before, breaks);
         PassesRoom(reading, file.path, LineOf(block), lines);
     }
     SayGuards(reading, file.path, notes);
@@ -184,8 +188,8 @@ void ReportCharactersOnce(Reading& reading, const SourceFile& file) {
 }
 
 void RenderText(Reading& reading, const SourceFile& file, const std::vector<cmark_node*>& blocks,
-                Lines& lines) {
-    RenderBlocks(reading, file, blocks, lines, 0);
+                Lines& lines, Breaks& breaks) {
+    RenderBlocks(reading, file, blocks, lines, breaks, 0);
 }
 
 }  // namespace catmake

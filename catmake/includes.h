@@ -17,6 +17,7 @@
 #include "catmake/messages.h"
 #include "catmake/render.h"
 #include "catmake/source.h"
+#include "catmake/split.h"
 
 struct cmark_node;
 
@@ -59,8 +60,9 @@ void BeginReading(Reading& reading, const SourceFile& source);
 // The replacement messages of a file, the first time the run reads it.
 void ReportCharactersOnce(Reading& reading, const SourceFile& file);
 
-// Appends blocks of file, top-level blocks of its parse, to lines.
+// Appends blocks of file, top-level blocks of its parse, to lines, and where each block
+// begins to breaks, an included file's blocks among them.
 void RenderText(Reading& reading, const SourceFile& file, const std::vector<cmark_node*>& blocks,
-                Lines& lines);
+                Lines& lines, Breaks& breaks);
 
 }  // namespace catmake

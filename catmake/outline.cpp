@@ -195,29 +195,30 @@ void AddLeaf(Build& build, const Leaf& leaf, std::vector<Entry>& items) {
         return;
     }
     Lines lines;
+    Breaks breaks;
     build.reading.lineRoom = (Capacity - items.size()) * SectionLines;
-    RenderText(build.reading, build.source, leaf.blocks, lines);
+    RenderText(build.reading, build.source, leaf.blocks, lines, breaks);
     if (build.reading.full) {
         items.emplace_back();
         return;
     }
     if (lines.empty()) lines.emplace_back();  // an empty window, as the source has it
-    std::vector<Lines> parts = SplitSection(std::move(lines));
+    std::vector<SectionPart> parts = SplitSection(std::move(lines), breaks);
     constexpr auto Width = static_cast<std::size_t>(catalogue::MenuLineWidth);
     if (parts.size() == 1) {
-        items.push_back({ItemText(build, leaf.heading, Width), std::move(parts.front()), {}});
+        items.push_back({ItemText(build, leaf.heading, Width), std::move(parts.front().lines), {}});
         return;
     }
-    const std::string count = std::to_string(parts.size());
-    const std::string title = ItemText(build, leaf.heading, Width - 4 - 2 * count.size());
+    const std::size_t count = parts.size();
+    const std::string title =
+        ItemText(build, leaf.heading, Width - 4 - 2 * std::to_string(count).size());
     Say(build, leaf.heading, Severity::Note,
         "the section is longer than the viewer's " + std::to_string(catalogue::TopicLineCapacity) +
-            " lines: it is split into " + count + " items, " +
-            authoring::Quoted(title + " (1/" + count + ")") + " and on");
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        std::string text = title;
-        text += " (" + std::to_string(k + 1) + "/" + count + ")";
-        items.push_back({std::move(text), std::move(parts[k]), {}});
+            " lines: it is split into " + std::to_string(count) + " items, " +
+            authoring::Quoted(PartTitle(title, 1, count, parts.front().heading)) + " and on");
+    for (std::size_t k = 0; k < count; ++k) {
+        items.push_back(
+            {PartTitle(title, k + 1, count, parts[k].heading), std::move(parts[k].lines), {}});
     }
 }
 

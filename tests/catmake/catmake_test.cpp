@@ -423,8 +423,6 @@ TEST_F(Catmake, WritesTheMenusAndSectionsItsHeadingsGive) {
     EXPECT_EQ(Slurp("out/t0201.txt"), DosLines({"=1=", "Keys.", "=2=", "Text.", "="}));
 }
 
-// A section longer than the viewer takes is split into numbered parts, and the items after it
-// move down: their sections are renumbered with them.
 // --watch builds, then builds again when the source or an include changes, however the editor
 // saves it (written in place, or a new file renamed over it), and not for its own writes.
 TEST_F(Catmake, WatchBuildsAgainWhenASourceChanges) {
@@ -503,6 +501,8 @@ TEST_F(Catmake, RanksItsMessagesAndFoldsThoseAlike) {
     }
 }
 
+// A section longer than the viewer takes is split into numbered parts of about equal length,
+// and the items after it move down: their sections are renumbered with them.
 TEST_F(Catmake, SplitsALongSectionIntoParts) {
     std::string source = "# Book\n## Long chapter\n";
     for (int i = 1; i <= 1200; ++i) source += "Line " + std::to_string(i) + "  \n";
@@ -521,10 +521,10 @@ TEST_F(Catmake, SplitsALongSectionIntoParts) {
     const auto at = [&](std::string_view key) {
         return std::find(topic.begin(), topic.end(), key) - topic.begin();
     };
-    EXPECT_EQ(at("=2=") - at("=1=") - 1, 520);
+    EXPECT_EQ(at("=2=") - at("=1=") - 1, 400);
     EXPECT_EQ(topic[at("=1=") + 1], "Line 1");
-    EXPECT_EQ(topic[at("=2=") + 1], "Line 521");
-    EXPECT_EQ(topic[at("=3=") + 1], "Line 1041");
+    EXPECT_EQ(topic[at("=2=") + 1], "Line 401");
+    EXPECT_EQ(topic[at("=3=") + 1], "Line 801");
     EXPECT_EQ(topic[at("=4=") + 1], "The end.");
 }
 

@@ -17,7 +17,6 @@
 #include "catmake/cp437.h"
 #include "catmake/markdown.h"
 #include "catmake/plain_text.h"
-#include "catmake/split.h"
 #include "platform/glyphs.h"
 #include "tests/support/test_support.h"
 
@@ -242,29 +241,6 @@ TEST(RenderPlainText, ShowsTextAsWritten) {
     EXPECT_EQ(Shown(lines), "before\n\n =x\n\ny");
     EXPECT_EQ(notes.guarded, 1);
     EXPECT_EQ(notes.firstGuardLine, 7);
-}
-
-// A section longer than the viewer's 520 lines is cut at a blank line in the last fifth of a
-// part, the blank line dropped, or else at 520.
-TEST(RenderSplit, CutsALongSectionAtABlankLine) {
-    struct SplitCase {
-        int count, blank;
-        std::vector<std::size_t> sizes;
-    };
-    const SplitCase cases[] = {
-        {520, 0, {520}},
-        {521, 0, {520, 1}},
-        {800, 450, {449, 350}},  // the lines before the blank one, then after it
-        {800, 400, {520, 280}},  // too early in the part: cut at 520
-    };
-    for (const SplitCase& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.count) + " lines, blank " + std::to_string(c.blank));
-        Lines lines;
-        for (int k = 1; k <= c.count; ++k) lines.push_back(k == c.blank ? "" : std::to_string(k));
-        std::vector<std::size_t> sizes;
-        for (const Lines& part : SplitSection(lines)) sizes.push_back(part.size());
-        EXPECT_EQ(sizes, c.sizes);
-    }
 }
 
 TEST(RenderInlineText, GivesAHeadingAsOnePlainLine) {
