@@ -19,9 +19,9 @@ namespace catmake {
 
 namespace {
 constexpr std::string_view Usage =
-    "usage: catmake [--help] [--version] [-v] [-w] [-o DIR] SOURCE.md\n";
+    "usage: catmake [--help] [--version] [-v] [-w] [--clean] [-o DIR] SOURCE.md\n";
 constexpr std::string_view Help =
-    "usage: catmake [--help] [--version] [-v] [-w] [-o DIR] SOURCE.md\n"
+    "usage: catmake [--help] [--version] [-v] [-w] [--clean] [-o DIR] SOURCE.md\n"
     "\n"
     "Builds a catbrowse catalogue from Markdown: reads SOURCE.md and the files it includes\n"
     "with {{#include PATH}}, and writes katalog.txt and its topic files into DIR (the\n"
@@ -39,6 +39,8 @@ constexpr std::string_view Help =
     "  -v, --verbose     give every message at every place, none folded into another\n"
     "  -w, --watch       build again whenever the source or a file it includes changes,\n"
     "                    until ended (Ctrl-C); each build gives its report\n"
+    "      --clean       remove the topic files an earlier run wrote in DIR that this one\n"
+    "                    does not, where nobody has changed them since\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -47,7 +49,7 @@ constexpr std::string_view Help =
     "nothing was written and the catalogue in DIR stays as it was.\n";
 
 constexpr authoring::Option Options[] = {
-    {'o', "output", "a directory"}, {'v', "verbose", ""}, {'w', "watch", ""}};
+    {'o', "output", "a directory"}, {'v', "verbose", ""}, {'w', "watch", ""}, {0, "clean", ""}};
 constexpr authoring::Program CommandLine{"catmake", CATMAKE_VERSION, Usage, Help, Options};
 
 struct Arguments {
@@ -55,6 +57,7 @@ struct Arguments {
     std::string source;
     bool verbose = false;
     bool watch = false;
+    bool clean = false;
 };
 
 // The arguments; or, when the run ends here (help, version, a usage error), the exit code.
@@ -75,6 +78,7 @@ std::optional<int> ParseArguments(int argc, char** argv, std::ostream& out, std:
     if (given.values[0]) arguments.directory = *given.values[0];
     arguments.verbose = given.values[1].has_value();
     arguments.watch = given.values[2].has_value();
+    arguments.clean = given.values[3].has_value();
     arguments.source = given.operands.front();
     return std::nullopt;
 }
@@ -92,10 +96,10 @@ int Build(const Arguments& arguments, std::ostream& err, std::vector<std::string
     Outline outline;
     BuildOutline(source, outline, messages);
     read = outline.files;
-    const WriteResult written =
-        Count(messages, Severity::Error) == 0
-            ? WriteCatalogue(arguments.directory, outline, outline.files, err, failure)
-            : WriteResult::NothingWritten;
+    const WriteResult written = Count(messages, Severity::Error) == 0
+                                    ? WriteCatalogue(arguments.directory, outline, outline.files,
+                                                     arguments.clean, err, failure)
+                                    : WriteResult::NothingWritten;
     messages.filesRead = static_cast<int>(outline.files.size());
     err << CommandLine.name << ": " << authoring::CountsPhrase(messages);
     if (messages.filesRead > 0) err << " in " << authoring::Counted(messages.filesRead, "file");

@@ -11,9 +11,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <numeric>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include "authoring/text.h"
@@ -70,6 +76,10 @@ constexpr std::string_view TemporaryEnding = ".tmp";  // not ".txt": catcheck re
 // The names a run is about to bring in and take out, kept until the old ones are gone: what a
 // killed run leaves under a topic file's name is found by it.
 constexpr std::string_view JournalName = ".catmake-journal";
+// The files the catalogue in place was written as, each with its size and a digest of its
+// bytes: a file catmake wrote and nobody changed since is catmake's to replace or remove, even
+// where no katalog.txt names it any more. Every other file in DIR is the author's.
+constexpr std::string_view RecordName = ".catmake-record";
 
 // The signals that end a program, held back while the files are written and renamed; a full
 // disk or a file size limit is a failed write (EFBIG), not a signal.
@@ -255,6 +265,7 @@ std::vector<std::string> ReadJournal(const std::string& path) {
 // catmake's temporaries, and those of its versions before the journal, which were named
 // ".NAME.catmake-PID".
 bool IsTemporaryName(std::string_view name) {
+    if (name == RecordName) return false;
     if (name.starts_with(OwnPrefix)) return true;
     const std::size_t mark = name.rfind(OwnPrefix);
     return name.starts_with('.') && mark != std::string_view::npos && mark > 1 &&
@@ -308,12 +319,79 @@ std::string Left(const std::vector<std::string>& names) {
     return names.size() == 1 ? " is left" : " are left";
 }
 
+// A file's size and a digest of its bytes (FNV-1a), as the record keeps them.
+struct Written {
+    std::uint64_t size = 0;
+    std::uint64_t digest = 0;
+    bool operator==(const Written&) const = default;
+};
+
+Written DigestOf(std::string_view bytes) {
+    const std::uint64_t digest =
+        std::accumulate(bytes.begin(), bytes.end(), std::uint64_t{14695981039346656037u},
+                        [](std::uint64_t sum, char c) {
+                            return (sum ^ static_cast<unsigned char>(c)) * 1099511628211u;
+                        });
+    return {bytes.size(), digest};
+}
+
+// The file's Written, when it is a regular file that can be read.
+std::optional<Written> DigestOfFile(const std::string& path) {
+    if (!IsRegularFile(path)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof()) return std::nullopt;
+    return DigestOf(bytes);
+}
+
+// The record's lines, "NAME SIZE DIGEST" (the digest in hex); a line that is no such line, or
+// a name catmake never gives, is passed over.
+std::map<std::string, Written> ReadRecord(const std::string& path) {
+    std::map<std::string, Written> record;
+    std::ifstream in(path);
+    std::string name;
+    std::uint64_t size = 0;
+    std::uint64_t digest = 0;
+    while (in >> name >> size >> std::hex >> digest >> std::dec) {
+        const bool topic = name.size() > TopicEnding.size() && name.ends_with(TopicEnding) &&
+                           IsGeneratedName(name.substr(0, name.size() - TopicEnding.size()));
+        if (topic || name == catalogue::CatalogueFileName) record[name] = {size, digest};
+    }
+    return record;
+}
+
+// The record of the catalogue now in place: katalog.txt and the files it names, as they are on
+// disk, and the files of earlier runs still there unchanged (kept).
+std::string RecordOf(const Directory& directory, const std::vector<std::string>& kept,
+                     const std::map<std::string, Written>& earlier) {
+    std::set<std::string> names;
+    std::string failure;
+    ReadNamedFiles(directory.Path(catalogue::CatalogueFileName), names, failure);
+    names.insert(std::string(catalogue::CatalogueFileName));
+    std::ostringstream record;
+    const auto add = [&](const std::string& name, const Written& written) {
+        record << name << ' ' << written.size << ' ' << std::hex << written.digest << std::dec
+               << '\n';
+    };
+    for (const std::string& name : names) {
+        if (const std::optional<Written> written = DigestOfFile(directory.Path(name))) {
+            add(name, *written);
+        }
+    }
+    for (const std::string& name : kept) {
+        if (names.count(name) == 0) add(name, earlier.at(name));
+    }
+    return record.str();
+}
+
 // What the directory holds before the write, and what the write will do there.
 struct Plan {
     std::set<std::string> named;         // the topic files katalog.txt names
     std::vector<std::string> leftovers;  // topic files a killed run left
     std::vector<std::string> temporaries;
     std::vector<std::string> old;  // catmake's files of the catalogue in place, to go after it
+    std::map<std::string, Written> record;  // the files earlier runs wrote, as they wrote them
+    std::vector<std::string> recorded;      // of those, topic files there unchanged and not named
     char generation = FirstGeneration;
 };
 
@@ -331,6 +409,11 @@ bool ReadPlan(const Directory& directory, Plan& plan, std::string& failure) {
         if (IsTemporaryName(name) && IsRegularFile(directory.Path(name))) {
             plan.temporaries.push_back(name);
         }
+    }
+    plan.record = ReadRecord(directory.Path(RecordName));
+    for (const auto& [name, written] : plan.record) {
+        if (name == catalogue::CatalogueFileName || plan.named.count(name) > 0) continue;
+        if (DigestOfFile(directory.Path(name)) == written) plan.recorded.push_back(name);
     }
     for (const std::string& name : plan.named) {
         const std::string_view stem = std::string_view(name).substr(0, name.size() - 4);
@@ -363,14 +446,18 @@ std::string CheckPlan(const Directory& directory, const Plan& plan,
     for (std::size_t i = 1; i < files.size(); ++i) {
         const std::string path = directory.Path(files[i].name);
         const bool leftover = std::find(plan.leftovers.begin(), plan.leftovers.end(),
-                                        files[i].name) != plan.leftovers.end();
+                                        files[i].name) != plan.leftovers.end() ||
+                              std::find(plan.recorded.begin(), plan.recorded.end(),
+                                        files[i].name) != plan.recorded.end();
         if (plan.named.count(files[i].name) > 0) {
             return path + " is named by the catalogue in place, which uses both letters " +
                    FirstGeneration + " and " + SecondGeneration +
                    ": catmake writes a new catalogue under names the old one does not use";
         }
         if (!leftover && lstat(path.c_str(), &info) == 0) {
-            return path + " is not catmake's (the catalogue in place names no such file), and " +
+            return path +
+                   " is not catmake's (the catalogue in place names no such file, and no run " +
+                   "of catmake wrote it as it is now), and " +
                    "catmake writes a topic file of the new catalogue there: move it away";
         }
     }
@@ -383,8 +470,11 @@ std::string CheckPlan(const Directory& directory, const Plan& plan,
             return std::find(names.begin(), names.end(), first) != names.end();
         };
         const std::string path = directory.Path(first);
-        if (!among(plan.old) && !among(plan.leftovers) && lstat(path.c_str(), &info) == 0) {
-            return path + " is not catmake's (the catalogue in place names no such file), and " +
+        if (!among(plan.old) && !among(plan.leftovers) && !among(plan.recorded) &&
+            lstat(path.c_str(), &info) == 0) {
+            return path +
+                   " is not catmake's (the catalogue in place names no such file, and no run " +
+                   "of catmake wrote it as it is now), and " +
                    "catmake writes a topic file of the new catalogue there: move it away";
         }
     }
@@ -547,7 +637,7 @@ bool IsGeneratedName(std::string_view stem) {
 }
 
 WriteResult WriteCatalogue(const std::string& directory, const Outline& outline,
-                           const std::vector<std::string>& sources, std::ostream& notes,
+                           const std::vector<std::string>& sources, bool clean, std::ostream& notes,
                            std::string& failure) {
     Directory folder;
     if (!MakeDirectory(directory, failure) || !LockDirectory(directory, folder, notes, failure)) {
@@ -568,8 +658,19 @@ WriteResult WriteCatalogue(const std::string& directory, const Outline& outline,
     }
     // What a killed run left goes first: its files under topic names, then its temporaries,
     // the journal that lists those names last of all.
+    // Files an earlier run wrote, unchanged since, where this run writes: replaced as leftovers
+    // are; with clean, every one of them goes once the new catalogue is in place.
+    std::vector<std::string> inTheWay;
+    std::vector<std::string> keptFromEarlier;
+    for (const std::string& name : plan.recorded) {
+        const bool written = std::any_of(files.begin(), files.end(), [&](const OutputFile& file) {
+            return file.name == name || FirstLetterName(file.name) == name;
+        });
+        (written ? inTheWay : keptFromEarlier).push_back(name);
+    }
     std::vector<std::string> failed;
     RemoveFiles(folder, plan.leftovers, failed, failure);
+    if (failed.empty()) RemoveFiles(folder, inTheWay, failed, failure);
     std::vector<std::string> temporaries = plan.temporaries;
     std::stable_partition(temporaries.begin(), temporaries.end(),
                           [](const std::string& name) { return name != JournalName; });
@@ -644,7 +745,28 @@ WriteResult WriteCatalogue(const std::string& directory, const Outline& outline,
         failure = "the new catalogue is in place, but " + cause;
         return WriteResult::WrittenWithFault;
     }
-    return WriteResult::Written;
+    if (clean) {
+        RemoveFiles(folder, keptFromEarlier, failed, cause);
+        if (!failed.empty()) {
+            failure = "the new catalogue is in place, but " + NameList(failed) + " of an earlier " +
+                      "run" + Left(failed) + ": " + cause;
+        }
+        std::erase_if(keptFromEarlier, [&](const std::string& name) {
+            return std::find(failed.begin(), failed.end(), name) == failed.end();
+        });
+    }
+    // The record last: a run killed before it leaves the last one, which names files that
+    // are gone or changed, and those count for nothing.
+    const std::string record = RecordOf(folder, keptFromEarlier, plan.record);
+    bool created = false;
+    const std::string temporary = TemporaryName(std::string(RecordName));
+    if (!WriteWhole(folder.Path(temporary), record, created, cause) ||
+        rename(folder.Path(temporary).c_str(), folder.Path(RecordName).c_str()) != 0) {
+        if (created) unlink(folder.Path(temporary).c_str());
+        failure = "the new catalogue is in place, but " + cause;
+        return WriteResult::WrittenWithFault;
+    }
+    return failed.empty() ? WriteResult::Written : WriteResult::WrittenWithFault;
 }
 
 }  // namespace catmake

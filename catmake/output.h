@@ -51,10 +51,14 @@ enum class WriteResult {
 //   under the second letter the new files are then linked under the first, a katalog.txt
 //   that names those renamed into place, and the second names go (where the file system
 //   has no hard links the catalogue stays under the second letter).
+// - a record (".catmake-record") keeps the size and a digest of every file of the catalogue
+//   written: a file an earlier run wrote and nobody changed since is catmake's, where no
+//   katalog.txt names it any more: replaced where a new file goes, and with clean removed
+//   once the new catalogue is in place. A file changed since is the author's.
 // Signals that end the program are held back meanwhile. failure says what went wrong and
 // what is left; empty when nothing did.
 WriteResult WriteCatalogue(const std::string& directory, const Outline& outline,
-                           const std::vector<std::string>& sources, std::ostream& notes,
+                           const std::vector<std::string>& sources, bool clean, std::ostream& notes,
                            std::string& failure);
 
 }  // namespace catmake

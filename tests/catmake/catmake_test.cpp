@@ -76,7 +76,7 @@ TEST_F(Catmake, CommandLine) {
     const CommandCase cases[] = {
         {{"--help"},
          0,
-         "usage: catmake [--help] [--version] [-v] [-w] [-o DIR] SOURCE.md\n\nBuilds",
+         "usage: catmake [--help] [--version] [-v] [-w] [--clean] [-o DIR] SOURCE.md\n\nBuilds",
          ""},
         {{"-V"}, 0, "catmake " CATMAKE_VERSION "\n", ""},
         {{}, 2, "", "catmake: no source given\nusage: catmake"},
@@ -104,7 +104,8 @@ TEST_F(Catmake, CommandLine) {
         }
     }
     // -o makes the directory and writes the catalogue there, and nowhere else.
-    EXPECT_EQ(NamesIn("out"), (std::vector<std::string>{"katalog.txt", "t01.txt"}));
+    EXPECT_EQ(NamesIn("out"),
+              (std::vector<std::string>{".catmake-record", "katalog.txt", "t01.txt"}));
     EXPECT_EQ(NamesIn("."), (std::vector<std::string>{"a.md", "out", "out2"}));
 }
 

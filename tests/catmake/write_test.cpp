@@ -178,7 +178,7 @@ std::vector<std::string> StrayNames(const std::filesystem::path& directory) {
     const Listing catalogue = CatalogueIn(directory);
     std::vector<std::string> stray;
     for (const auto& [name, bytes] : ListingOf(directory)) {
-        if (catalogue.count(name) == 0) stray.push_back(name);
+        if (catalogue.count(name) == 0 && name != ".catmake-record") stray.push_back(name);
     }
     return stray;
 }
@@ -289,7 +289,8 @@ TEST_F(Write, AFileNotItsOwnStopsTheRunBeforeAnythingIsWritten) {
         std::string failure;   // the last line the run says
     };
     const std::string notOwn =
-        " is not catmake's (the catalogue in place names no such file), "
+        " is not catmake's (the catalogue in place names no such file, and no run of catmake wrote "
+        "it as it is now), "
         "and catmake writes a topic file of the new catalogue there: move "
         "it away";
     const Case cases[] = {
@@ -378,6 +379,59 @@ TEST_F(Write, AFileNotItsOwnStopsTheRunBeforeAnythingIsWritten) {
 // before the journal, and the topic files its journal lists that katalog.txt does not name;
 // a file the journal lists under a name catmake never gives, and an author's file it does not
 // list, stay.
+// The record makes the files an earlier run wrote catmake's, where no katalog.txt names them
+// any more (one replaced by hand here): replaced where a new file goes, and removed with
+// --clean; a file changed since, or never written by catmake, stays the author's.
+TEST_F(Write, FilesAnEarlierRunWroteAreItsOwnWhileUnchanged) {
+    const std::string one = "# A\n## a\nA.\n";
+    const std::string two = "# A\n## a\nA.\n# B\n## b\n### x\nB.\n";
+    const std::string three = two + "# C\n## c\nC.\n";
+    const std::string handMade = "A\r\n=010000\r\na#t01\r\n=\r\n";  // names t01.txt alone
+    const std::string changed = "=1=\r\nchanged by hand\r\n=\r\n";
+    const std::vector<std::string> all = {"katalog.txt", "notes.txt", "t01.txt", "t0201.txt",
+                                          "t03.txt"};
+    struct Case {
+        std::string name;
+        std::string source;
+        std::vector<std::string> arguments;
+        std::vector<std::string> names;  // in out/ afterwards, the record aside
+        int code;
+    };
+    const Case cases[] = {
+        {"kept without --clean", one, {"-o", "out", "a.md"}, all, 0},
+        {"removed with --clean, but for the file changed since",
+         one,
+         {"--clean", "-o", "out", "a.md"},
+         {"katalog.txt", "notes.txt", "t01.txt", "t03.txt"},
+         0},
+        // t0201.txt is where the new catalogue writes: an earlier run's, so replaced.
+        {"replaced where a new file goes", two, {"-o", "out", "a.md"}, all, 0},
+        // t03.txt was changed since: the author's, and in the way of the new catalogue.
+        {"in the way once changed", three, {"-o", "out", "a.md"}, all, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("out");
+        WriteFile("a.md", three);
+        ASSERT_EQ(Catmake({"-o", "out", "a.md"}).code, 0);
+        WriteFile("out/katalog.txt", handMade);
+        WriteFile("out/t03.txt", changed);
+        WriteFile("out/notes.txt", "the author's");
+        WriteFile("a.md", c.source);
+        const Ended ended = Catmake(c.arguments);
+        EXPECT_EQ(ended.code, c.code) << ended.err;
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : ListingOf("out")) {
+            if (name != ".catmake-record") names.push_back(name);
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(Slurp("out/t03.txt"), changed);
+        if (c.code == 2) {
+            EXPECT_NE(ended.err.find("out/t03.txt is not catmake's"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(Write, TheNextRunRemovesWhatAKilledRunLeft) {
     WriteFile("a.md", "# Office\n## Letters\nDear Sir\n");
     ASSERT_EQ(Catmake({"-o", "out", "a.md"}).code, 0);
@@ -393,7 +447,8 @@ TEST_F(Write, TheNextRunRemovesWhatAKilledRunLeft) {
     EXPECT_EQ(ended.code, 0) << ended.err;
     std::vector<std::string> names;
     for (const auto& [name, bytes] : ListingOf("out")) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"katalog.txt", "notes.txt", "t01.txt", "u09.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{".catmake-record", "katalog.txt", "notes.txt",
+                                               "t01.txt", "u09.txt"}));
     EXPECT_EQ(Slurp("out/katalog.txt"), "Office\r\n=010000\r\nLetters#t01\r\n=\r\n");
     EXPECT_EQ(Slurp("out/u09.txt"), "the author's");
 }
