@@ -114,6 +114,7 @@ void RenderInclude(Reading& reading, const SourceFile& from, int line, const std
     }
     reading.bytes += included.text.size();
     ReportReading(included, from.path, line, reading.messages);
+    if (!IsMarkdownName(full)) DropAttributes(included);  // a pager's bold is plain letters here
     ReportCharactersOnce(reading, included);
     RenderNotes notes;
     if (!IsMarkdownName(full)) {
