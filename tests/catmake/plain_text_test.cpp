@@ -5,8 +5,10 @@
 #include "catmake/plain_text.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "catmake/cp437.h"
+#include "catmake/manual_page.h"
 #include "platform/glyphs.h"
 #include "tests/catmake/run_on_a.h"
 #include "tests/support/test_support.h"
@@ -168,6 +171,162 @@ TEST_F(PlainInclude, TakesOverstrikeAsItsLetters) {
                   "page.txt:2:8: warning: the character \xE2\x80\x94 (U+2014) is not in code "
                   "page 437: written as - instead"});
     EXPECT_EQ(Section(), testsupport::DosLines({"=1=", "NAME", "  ls x -", "="}));
+}
+
+TEST(ManualPage, IsTakenByItsFirstRequestOrItsName) {
+    struct PageCase {
+        std::string_view name, text;
+        bool manual;
+    };
+    static constexpr PageCase cases[] = {
+        {"ls.1", ".TH LS 1\n", true},
+        {"notes.txt", "\n.\\\" a comment\n'\\\" t\n.\n\\\" another\n.TH X 1\n", true},
+        {"notes.txt", ".TH\tX 1\n", true},
+        {"notes.txt", "Text first.\n.TH X 1\n", false},
+        {"notes.txt", ".THE end\n", false},
+        {"notes.txt", ".de Sp\n..\n.TH X 1\n", false},  // a request before .TH: not by its text
+        {"man/perl.1p.gz", ".de Sp\n..\n.TH PERL 1\n", true},  // but by its name
+        {"Foo::Bar.3pm", ".\\\" generated\n", true},
+        {"ls.1", "", false},
+        {"README.1st", "Read this first.\n", false},  // the name alone is not enough
+        {"v.10", ".de X\n..\n", false},
+        {"dir.1/notes", ".de X\n..\n", false},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.name) + " " + testing::PrintToString(c.text));
+        EXPECT_EQ(IsManualPage(c.name, c.text), c.manual);
+    }
+}
+
+bool HasGroff() {
+    const char* path = std::getenv("PATH");
+    for (std::string_view rest = path != nullptr ? path : ""; !rest.empty();) {
+        const std::string_view folder = rest.substr(0, rest.find(':'));
+        if (access((std::string(folder) + "/groff").c_str(), X_OK) == 0) return true;
+        rest.remove_prefix(std::min(rest.size(), folder.size() + 1));
+    }
+    return false;
+}
+
+constexpr std::string_view HelloPage =
+    ".TH HELLO 1 2026-01-01 \"hello 1.0\" \"User Commands\"\n"
+    ".SH NAME\n"
+    "hello \\- say hello\n"
+    ".SH DESCRIPTION\n"
+    ".B hello\n"
+    "greets\n"
+    ".IR NAME ,\n"
+    "or the world, in words enough that groff fills them over two lines.\n"
+    ".TP\n"
+    ".B \\-q\n"
+    "quietly \\(em without a word.\n";
+
+// A page of the test's own reads as man shows it: groff's title line, sections, lines filled
+// and justified, bold and italics as plain letters, its dashes as code page 437's nearest.
+TEST_F(PlainInclude, LaysOutAManualPageThroughGroff) {
+    if (!HasGroff()) GTEST_SKIP() << "no groff on PATH";
+    EXPECT_EQ(Run("hello.1", HelloPage), std::vector<std::string>{});
+    EXPECT_EQ(Section(),
+              testsupport::DosLines({
+                  "=1=",
+                  "HELLO(1)                     User Commands                    HELLO(1)",
+                  "",
+                  "",
+                  "",
+                  "NAME",
+                  "       hello - say hello",
+                  "",
+                  "DESCRIPTION",
+                  "       hello  greets  NAME,  or  the world, in words enough that groff",
+                  "       fills them over two lines.",
+                  "",
+                  "       -q     quietly - without a word.",
+                  "",
+                  "",
+                  "",
+                  "hello 1.0                     2026-01-01                      HELLO(1)",
+                  "=",
+              }));
+}
+
+// ls(1) of this machine, as an author includes it: man's text, with no overstrike, escape or
+// "?" of them, and no line past the width.
+TEST_F(PlainInclude, ShowsARealManualPageAsManDoes) {
+    const std::string page = "/usr/share/man/man1/ls.1.gz";
+    if (!HasGroff() || access(page.c_str(), R_OK) != 0) GTEST_SKIP() << "no groff or no " << page;
+    WriteFile("a.md", "# T\n## A\n{{#include " + page + "}}\n");
+    EXPECT_EQ(catmaketest::MessagesOfRunOnA(), std::vector<std::string>{});
+    const std::string section = Section();
+    EXPECT_NE(section.find("\r\nNAME\r\n       ls - list directory contents\r\n"),
+              std::string::npos)
+        << section;
+    SourceFile source;
+    std::string failure;
+    ASSERT_TRUE(ReadSource(page, source, failure)) << failure;
+    EXPECT_LE(std::count(section.begin(), section.end(), '?'),
+              std::count(source.text.begin(), source.text.end(), '?'));
+    for (std::string_view rest = section; !rest.empty();) {
+        const std::string_view line = rest.substr(0, rest.find("\r\n"));
+        EXPECT_LE(line.size(), 70u) << line;
+        EXPECT_FALSE(line.starts_with(ContinuationMark)) << line;
+        EXPECT_EQ(std::count_if(line.begin(), line.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                  0)
+            << line;
+        rest.remove_prefix(std::min(rest.size(), line.size() + 2));
+    }
+}
+
+// Where groff is missing or fails, the include is an error that says so, and what to do.
+TEST_F(PlainInclude, SaysWhyAManualPageCannotBeLaidOut) {
+    struct FailureCase {
+        std::string name, text, message;
+    };
+    const std::string error = "a.md:3:1: error: ";
+    const std::vector<FailureCase> cases = {
+        {"stop.1", ".TH A 1\n.ab stopped here\n",
+         error +
+             "groff failed to lay out the manual page \"stop.1\" (exit status 1): stopped here"},
+        {"other.1", ".so man1/none.1\n",
+         error + "groff gave no text for the manual page \"other.1\": troff: <standard "
+                 "input>:1: can't open 'man1/none.1': No such file or directory"},
+    };
+    if (HasGroff()) {
+        for (const FailureCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(Run(c.name, c.text), std::vector<std::string>{c.message});
+        }
+    }
+    const char* path = std::getenv("PATH");
+    const std::string before = path != nullptr ? path : "";
+    std::filesystem::create_directory("empty");
+    setenv("PATH", (directory / "empty").c_str(), 1);
+    const std::vector<std::string> messages = Run("hello.1", HelloPage);
+    setenv("PATH", before.c_str(), 1);
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            error + "catmake needs groff to lay out the manual page \"hello.1\": "
+                                    "install groff-base"});
+}
+
+// A page that loops is stopped at the time bound, one that writes without end at the room
+// left: groff and its pipeline are ended, and the bound is said.
+TEST(ManualPage, StopsGroffAtItsBounds) {
+    if (!HasGroff()) GTEST_SKIP() << "no groff on PATH";
+    SourceFile page;
+    page.path = "loop.1";
+    page.text = ".TH A 1\n.while 1 .\n";
+    std::string shown, failure;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LayOutManualPage(page, {ReadCapacity, 300}, shown, failure), GroffOutcome::Failed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(failure,
+              "groff took more than 300 ms to lay out the manual page \"loop.1\": stopped");
+    page.text = ".TH A 1\n.de L\nline\n.br\n..\n.while 1 .L\n";
+    EXPECT_EQ(LayOutManualPage(page, {4096, GroffMilliseconds}, shown, failure),
+              GroffOutcome::PastRoom);
+    EXPECT_EQ(failure,
+              "groff's layout of the manual page \"loop.1\" goes past what is left of the 64 MiB "
+              "that catmake reads in one run: stopped");
 }
 
 // What the licences of this machine hold: no line past the width, no letter lost or moved,
