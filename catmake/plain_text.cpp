@@ -72,6 +72,20 @@ std::size_t CharacterLength(std::string_view text, std::size_t at) {
     return end - at;
 }
 
+bool HasBoxCharacters(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0xB0 && byte <= 0xDF;  // box drawing, shades and blocks
+    });
+}
+
+// A line that is one character over and over after its indent: "-----", "═════", "*****".
+bool IsRule(std::string_view text) {
+    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    return text.size() >= 4 && std::isalnum(static_cast<unsigned char>(text[0])) == 0 &&
+           text.find_first_not_of(text[0]) == std::string_view::npos;
+}
+
 // A line as written, and what the layout takes it for.
 struct WrittenLine {
     std::string text;        // code page 437 bytes, no spaces at the end
@@ -130,9 +144,9 @@ bool IsLaidByHand(std::string_view text, std::size_t body) {
     }
     std::size_t symbols = 0;
     std::size_t shown = 0;
+    if (HasBoxCharacters(words)) return true;
     for (std::size_t at = 0; at < words.size(); ++at) {
         const auto byte = static_cast<unsigned char>(words[at]);
-        if (byte >= 0xB0 && byte <= 0xDF) return true;  // box drawing, shades and blocks
         if (byte == ' ') {
             const std::size_t run = std::min(words.find_first_not_of(' ', at), words.size()) - at;
             if (run >= 3 || (run == 2 && !EndsSentence(words.substr(0, at)))) return true;
@@ -165,6 +179,35 @@ WrittenLine Sort(std::string text, int line) {
     }
     written.byHand = IsLaidByHand(written.text, written.body);
     return written;
+}
+
+// Lines after a line that ends in ":" and a blank line, indented deeper than its words, are
+// an example it brings in (a command, code, a sample notice), as READMEs and
+// reStructuredText's "::" have them: laid out by hand, up to the next line indented no deeper
+// than the line that brought them in. A list's item is never one.
+void MarkExamples(std::vector<WrittenLine>& lines) {
+    const WrittenLine* last = nullptr;  // the last line with words
+    bool blankSince = false;
+    std::size_t example = std::string::npos;  // while an example runs, the indent it is under
+    for (WrittenLine& line : lines) {
+        if (line.text.empty()) {
+            blankSince = true;
+            continue;
+        }
+        if (example != std::string::npos && line.indent > example) {
+            line.byHand = true;
+            continue;
+        }
+        example = std::string::npos;
+        if (last != nullptr && blankSince && last->text.back() == ':' && !line.marked &&
+            line.indent > last->body) {
+            example = last->body;
+            line.byHand = true;
+            continue;
+        }
+        last = &line;
+        blankSince = false;
+    }
 }
 
 std::size_t Widest(const std::vector<WrittenLine>& lines, std::size_t begin, std::size_t end) {
@@ -288,6 +331,8 @@ void Refill(const std::vector<WrittenLine>& lines, std::size_t begin, std::size_
 // space that fits (else at the width), the rest on the next lines after the line's indent and
 // ContinuationMark, so that a reader sees that they go on from the line before.
 void WrapByHand(const WrittenLine& written, Lines& out, std::vector<int>& lineOf) {
+    // A picture keeps its first columns in place: cut at the width, not at a space.
+    const bool picture = HasBoxCharacters(written.text);
     const std::string prefix =
         std::string(std::min(written.indent, DeepestIndent - ContinuationMark.size()), ' ') +
         std::string(ContinuationMark);
@@ -296,8 +341,8 @@ void WrapByHand(const WrittenLine& written, Lines& out, std::vector<int>& lineOf
     std::string_view before;  // the first piece has no mark
     while (rest.size() > width) {
         std::size_t cut = rest.rfind(' ', width);
-        const bool atSpace =
-            cut != std::string_view::npos && cut > 0 && rest.find_first_not_of(' ') < cut;
+        const bool atSpace = !picture && cut != std::string_view::npos && cut > 0 &&
+                             rest.find_first_not_of(' ') < cut;
         if (!atSpace) cut = width;
         std::string line = std::string(before) + std::string(rest.substr(0, cut));
         TrimEnd(line);
@@ -372,11 +417,16 @@ void RenderPlainText(std::string_view utf8, Lines& lines, RenderNotes& notes, in
     for (std::size_t k = 0; k < written.size(); ++k) {
         sorted.push_back(Sort(std::move(written[k]), writtenLineOf[k]));
     }
+    MarkExamples(sorted);
     Lines laid;
     std::vector<int> lineOf;
     for (std::size_t k = 0; k < sorted.size();) {
         const WrittenLine& line = sorted[k];
-        if (line.text.empty() || (line.byHand && line.text.size() <= Width)) {
+        if (IsRule(line.text) && line.text.size() > Width) {
+            laid.push_back(line.text.substr(0, Width));  // a rule: its length means nothing
+            lineOf.push_back(line.line);
+            ++k;
+        } else if (line.text.empty() || (line.byHand && line.text.size() <= Width)) {
             laid.push_back(line.text);
             lineOf.push_back(line.line);
             ++k;

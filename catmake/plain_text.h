@@ -26,8 +26,9 @@ void DropAttributes(SourceFile& file);
 // (a page break), tabs expanded to TabStop columns; blank lines at its ends, and spaces at the
 // ends of lines, dropped. A paragraph (lines between blank lines, its first line's indent and
 // the rest's kept) with a line wider than TextWidth is refilled to it. A line laid out by hand
-// (columns parted by runs of spaces, a rule, a diagram, a shell command) is kept as written;
-// one wider than TextWidth goes on to the next lines after ContinuationMark. Its lines follow
+// (columns parted by runs of spaces, a diagram, a command, an example brought in by a line
+// that ends in ":") is kept as written; one wider than TextWidth goes on to the next lines
+// after ContinuationMark, and a rule is shortened to TextWidth. Its lines follow
 // the lines before with a blank line between, as a block does. The text begins at sourceLine
 // of its file: the notes give the file's line of the first line guarded.
 void RenderPlainText(std::string_view utf8, Lines& lines, RenderNotes& notes, int sourceLine);

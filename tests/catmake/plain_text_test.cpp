@@ -105,6 +105,9 @@ TEST(PlainRefill, KeepsWhatIsNoWideParagraph) {
 TEST(PlainByHand, KeepsLinesLaidOutByHandAndMarksWhereTheyWrap) {
     const std::string table =
         "name      size  description of the column that is long enough to wrap here";
+    const std::string cc =
+        "cc -O2 -o hello hello.c main.c util.c tables.c strings.c files.c "
+        "more.c extra.c";
     ExpectShown({
         // columns parted by runs of spaces, each line its own, the rest after the mark
         {table + "\nx         1     y",
@@ -113,9 +116,21 @@ TEST(PlainByHand, KeepsLinesLaidOutByHandAndMarksWhereTheyWrap) {
         {"    " + table,
          "    name      size  description of the column that is long enough to\n"
          "    » wrap here"},
-        // a rule, cut at the width where it has no space
-        {Times("-", 75), Times("-", 70) + "\n» -----"},
-        {Times("═", 72), Times("═", 70) + "\n» ══"},
+        // a rule is as long as the width lets it be: its length says nothing
+        {Times("-", 75), Times("-", 70)},
+        {"  " + Times("═", 72), "  " + Times("═", 68)},
+        // a picture keeps its first columns in place: cut at the width, not at a space
+        {"┌" + Times("─", 30) + "┐   ┌" + Times("─", 40) + "┐",
+         "┌" + Times("─", 30) + "┐   ┌" + Times("─", 34) + "\n» ──────┐"},
+        // an example brought in by a line that ends in ":" is as written, to its end
+        {"To build it, run:\n\n    " + cc + "\n    make " + Abcd(14) + "\n\n      " + Abcd(14) +
+             "\nAfter " + Abcd(14),
+         "To build it, run:\n\n    cc -O2 -o hello hello.c main.c util.c tables.c strings.c "
+         "files.c\n    » more.c extra.c\n    make " +
+             Abcd(11) + "abcd\n    » abcd abcd\n\n      " + Abcd(12) +
+             "abcd\n      » abcd\nAfter " + Abcd(12) + "abcd\nabcd"},
+        {"Two kinds:\n\n  - " + Abcd(14) + "\n\n    " + Abcd(14),  // but never an item
+         "Two kinds:\n\n  - " + Abcd(12) + "abcd\n    abcd\n\n    " + Abcd(12) + "abcd\n    abcd"},
         // a command and the next one, never joined
         {"$ ./configure --prefix=/usr --enable-this --enable-that --with-other-thing\n$ make",
          "$ ./configure --prefix=/usr --enable-this --enable-that\n» --with-other-thing\n$ make"},
