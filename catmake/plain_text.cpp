@@ -156,8 +156,9 @@ bool IsLaidByHand(std::string_view text, std::size_t body) {
         ++shown;
         if (Symbols.find(words[at]) != std::string_view::npos) ++symbols;
         if (byte < 0x80 && std::isalnum(byte) == 0 && at + 4 <= words.size() &&
-            words.substr(at, 4) == std::string(4, words[at])) {
-            return true;
+            words[at + 1] == words[at] && words[at + 2] == words[at] &&
+            words[at + 3] == words[at]) {
+            return true;  // four of a kind: a rule, an arrow, a leader of dots
         }
     }
     return symbols * 5 > shown;

@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catcheck/catcheck.h"
 #include "catmake/cp437.h"
 #include "catmake/manual_page.h"
 #include "platform/glyphs.h"
@@ -163,6 +165,59 @@ TEST(PlainAttributes, TakesOverstrikeAndEscapesAsThePlainLetters) {
     EXPECT_EQ(file.Line(3), "three");
 }
 
+// Random plain text of indents, lists, runs of spaces, long words, examples and pictures: every
+// line within the width, none beginning with "=" or holding a control byte, and every letter
+// kept in its order, the marks of continued lines aside.
+TEST(PlainProperty, RandomTextKeepsEveryLetterWithinTheWidth) {
+    std::mt19937 random(7);
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    static constexpr std::string_view markers[] = {"-", "*", "1.", "(a)", "iv)", "o", "[12]"};
+    static constexpr std::string_view pieces[] = {"ab", "c",  "word", "é",  "Ω",   "=x", "│──",
+                                                  "$",  "x:", "y.",   "a|", "<b>", "\\"};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (int line = below(30); line > 0; --line) {
+            if (below(5) == 0) {
+                text += below(4) == 0 ? "\r\n" : "\n";
+                continue;
+            }
+            text.append(static_cast<std::size_t>(below(3) == 0 ? below(60) : below(5)), ' ');
+            if (below(4) == 0)
+                text += std::string(markers[below(7)]) + std::string(1 + below(3), ' ');
+            for (int word = below(20); word >= 0; --word) {
+                if (below(15) == 0) {
+                    text += Times("z", 60 + below(40));
+                } else {
+                    text += pieces[below(13)];
+                }
+                text += below(8) == 0 ? (below(2) ? "\t" : "   ") : below(6) == 0 ? "  " : " ";
+            }
+            text += "\n";
+        }
+        SCOPED_TRACE(testing::PrintToString(text));
+        const Lines lines = Laid(text);
+        std::string laid;
+        for (const std::string& line : lines) {
+            ASSERT_LE(line.size(), 70u) << Shown(lines);
+            ASSERT_FALSE(line.starts_with("=")) << Shown(lines);
+            ASSERT_TRUE(std::none_of(line.begin(), line.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
+            })) << Shown(lines);
+            std::string_view rest = line;
+            rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+            if (rest.starts_with(ContinuationMark)) rest.remove_prefix(ContinuationMark.size());
+            for (const char c : rest) {
+                if (c != ' ') laid += c;
+            }
+        }
+        std::string written;
+        for (const char c : ToCp437(text)) {
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') written += c;
+        }
+        ASSERT_EQ(laid, written) << Shown(lines);
+    }
+}
+
 class PlainInclude : public testsupport::ScratchDirectory {
 protected:
     // The messages of a run on a.md that includes name, the summary left out, and the section.
@@ -265,7 +320,7 @@ TEST_F(PlainInclude, LaysOutAManualPageThroughGroff) {
 }
 
 // ls(1) of this machine, as an author includes it: man's text, with no overstrike, escape or
-// "?" of them, and no line past the width.
+// "?" of them, and no line past the width, in a catalogue that catcheck passes.
 TEST_F(PlainInclude, ShowsARealManualPageAsManDoes) {
     const std::string page = "/usr/share/man/man1/ls.1.gz";
     if (!HasGroff() || access(page.c_str(), R_OK) != 0) GTEST_SKIP() << "no groff or no " << page;
@@ -290,6 +345,10 @@ TEST_F(PlainInclude, ShowsARealManualPageAsManDoes) {
             << line;
         rest.remove_prefix(std::min(rest.size(), line.size() + 2));
     }
+    const testsupport::Outcome checked =
+        testsupport::RunTool(catcheck::RunCatcheck, "catcheck", {"out"});
+    EXPECT_EQ(checked.code, 0) << checked.out;
+    EXPECT_NE(checked.out.find("catcheck: 0 errors, 0 warnings"), std::string::npos) << checked.out;
 }
 
 // Where groff is missing or fails, the include is an error that says so, and what to do.
