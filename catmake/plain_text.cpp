@@ -233,7 +233,8 @@ bool FollowsFirst(const WrittenLine& first, const WrittenLine& second) {
 // Where the paragraph that begins at lines[begin] ends: its second line follows its first,
 // every line after has the second's indent, and each break is one a filling editor makes, the
 // next line's first word too long for the line before. A break where that word would have fit
-// well within the paragraph's width was the author's choice (an address, a verse, a title), and
+// well within the paragraph's width (its lines' median, so that one long line does not make
+// every other break look short) was the author's choice (an address, a verse, a title), and
 // ends the paragraph there. A new item of a list, a line laid out by hand and a blank line end
 // it too.
 std::size_t ParagraphEnd(const std::vector<WrittenLine>& lines, std::size_t begin) {
@@ -245,9 +246,12 @@ std::size_t ParagraphEnd(const std::vector<WrittenLine>& lines, std::size_t begi
         const std::size_t rest = lines[end].indent;
         while (joins(end) && lines[end].indent == rest) ++end;
     }
+    std::vector<std::size_t> widths;
+    for (std::size_t k = begin; k < end; ++k) widths.push_back(lines[k].text.size());
+    const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::nth_element(widths.begin(), middle, widths.end());
     // Fillers that look ahead (GNU fmt's, TeX's) leave lines a fifth shorter than the widest.
-    const std::size_t widest = Widest(lines, begin, end);
-    const std::size_t reach = widest - widest / 5;
+    const std::size_t reach = *middle - *middle / 5;
     for (std::size_t k = begin + 1; k < end; ++k) {
         if (lines[k - 1].text.size() + 1 + FirstWordLength(lines[k]) <= reach) return k;
     }

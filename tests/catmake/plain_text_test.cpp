@@ -80,6 +80,10 @@ TEST(PlainRefill, FillsAWideParagraphKeepingItsIndents) {
         // two spaces after a sentence stay where the text is typed so, across lines too
         {Abcd(10) + "end.  " + Abcd(4) + "abcd.\nNext.",
          Abcd(10) + "end.  " + Abcd(2) + "abcd\nabcd abcd.  Next."},
+        // one line far wider than the rest makes no break of theirs the author's
+        {Abcd(14) + "ab\n" + Abcd(22) + "end\n" + Abcd(14) + "ab\nlast",
+         Abcd(13) + "abcd\nab " + Abcd(12) + "abcd\n" + Abcd(9) + "end " + Abcd(3) + "abcd\n" +
+             Abcd(10) + "ab last"},
         // a word wider than the line is cut at the width, the indent kept
         {"  " + Times("x", 75), "  " + Times("x", 68) + "\n  xxxxxxx"},
     });
