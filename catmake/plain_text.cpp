@@ -134,7 +134,7 @@ bool EndsSentence(std::string_view text) {
 
 // Whether the words of a line (from its body on) were laid out by hand: runs of spaces that
 // part columns, box characters, rules and leaders (four of a kind), a command, a table's
-// bar, or more symbols than prose has.
+// bar, a note in brackets, or more symbols than prose has.
 bool IsLaidByHand(std::string_view text, std::size_t body) {
     const std::string_view words = text.substr(body);
     if (words.empty()) return false;
@@ -142,6 +142,8 @@ bool IsLaidByHand(std::string_view text, std::size_t body) {
         words.starts_with("/*") || words.back() == '|') {
         return true;
     }
+    // A note in brackets on a line of its own, as NEWS files give "[bug introduced in 9.0]"
+    if (words.front() == '[' && words.back() == ']') return true;
     std::size_t symbols = 0;
     std::size_t shown = 0;
     if (HasBoxCharacters(words)) return true;

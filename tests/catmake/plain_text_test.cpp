@@ -143,6 +143,9 @@ TEST(PlainByHand, KeepsLinesLaidOutByHandAndMarksWhereTheyWrap) {
         // a diagram of symbols, and a table's bars
         {"+--+--+\n|a |b |\n+--+--+", "+--+--+\n|a |b |\n+--+--+"},
         {"<" + Times("/\\", 40) + ">", "<" + Times("/\\", 34) + "/\n» \\" + Times("/\\", 5) + ">"},
+        // a note in brackets keeps its line under a paragraph refilled
+        {"  " + Abcd(14) + "\n  [bug introduced in 9.0]",
+         "  " + Abcd(12) + "abcd\n  abcd\n  [bug introduced in 9.0]"},
         // a typist's two spaces after a sentence are no column: the paragraph is refilled
         {Abcd(10) + "abcd.  " + Abcd(5), Abcd(10) + "abcd.  abcd abcd\nabcd abcd abcd"},
     });
@@ -187,7 +190,8 @@ TEST(PlainProperty, RandomTextKeepsEveryLetterWithinTheWidth) {
             }
             text.append(static_cast<std::size_t>(below(3) == 0 ? below(60) : below(5)), ' ');
             if (below(4) == 0)
-                text += std::string(markers[below(7)]) + std::string(1 + below(3), ' ');
+                text += std::string(markers[below(7)]) +
+                        std::string(static_cast<std::size_t>(1 + below(3)), ' ');
             for (int word = below(20); word >= 0; --word) {
                 if (below(15) == 0) {
                     text += Times("z", 60 + below(40));
