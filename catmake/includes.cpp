@@ -10,6 +10,7 @@
 
 #include "authoring/text.h"
 #include "catalogue/topic.h"
+#include "catmake/manual_page.h"
 #include "catmake/markdown.h"
 #include "catmake/plain_text.h"
 
@@ -90,6 +91,19 @@ void SayGuards(Reading& reading, const std::string& file, const RenderNotes& not
                    "section");
 }
 
+// groff's layout of a manual page, or an error at the include: groff is the run's reading too.
+bool LayOutManualPage(Reading& reading, const std::string& from, int line, const SourceFile& page,
+                      std::string& shown) {
+    std::string failure;
+    const GroffOutcome outcome =
+        LayOutManualPage(page, {ReadCapacity - reading.bytes, GroffMilliseconds}, shown, failure);
+    reading.bytes += shown.size();
+    if (outcome == GroffOutcome::Laid) return true;
+    AddFinding(reading.messages, from, line, 1, Severity::Error, failure);
+    if (outcome == GroffOutcome::PastRoom) reading.full = true;
+    return false;
+}
+
 std::vector<cmark_node*> TopBlocks(cmark_node* document) {
     std::vector<cmark_node*> blocks;
     for (cmark_node* child = cmark_node_first_child(document); child != nullptr;
@@ -114,12 +128,17 @@ void RenderInclude(Reading& reading, const SourceFile& from, int line, const std
     }
     reading.bytes += included.text.size();
     ReportReading(included, from.path, line, reading.messages);
+    const bool manualPage = !IsMarkdownName(full) && IsManualPage(full, included.text);
+    // a pager's bold and underline are their letters; a manual page's source is roff's
+    if (!IsMarkdownName(full) && !manualPage) DropAttributes(included);
     ReportCharactersOnce(reading, included);
     RenderNotes notes;
     if (!IsMarkdownName(full)) {
+        std::string shown;  // a manual page's layout, which groff makes
+        if (manualPage && !LayOutManualPage(reading, from.path, line, included, shown)) return;
         const std::size_t room = reading.lineRoom - std::min(reading.lineRoom, lines.size());
         const std::size_t before = lines.size();
-        RenderPlainText(FirstLines(included.text, room), lines, notes, 1);
+        RenderPlainText(FirstLines(manualPage ? shown : included.text, room), lines, notes, 1);
         RecordText(lines, before, breaks);
         SayGuards(reading, included.path, notes);
         PassesRoom(reading, from.path, line, lines);

@@ -1,7 +1,8 @@
 // catmake/includes.h: a leaf's text laid out, each include line replaced by the file it
 // names, relative to the folder of the file that names it: a name ending in ".md" or
 // ".markdown" is Markdown, laid out as its blocks (its include lines read in turn, 8 files
-// deep at most), any other file plain text shown as written; ".gz" is read through zlib.
+// deep at most), a manual page laid out by groff, any other file plain text (refilled where
+// wider than the viewer, lines laid out by hand kept); ".gz" is read through zlib.
 // Every message about an included file's text points into that file. A file that includes
 // itself, at any depth, is an error at the include, and so is an include past the run's
 // bounds: IncludeCapacity includes, ReadCapacity bytes, and the lines the leaf's menu has

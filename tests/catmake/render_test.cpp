@@ -217,9 +217,11 @@ TEST(RenderPlainText, ShowsTextAsWritten) {
         {"é\tx", "é       x"},
         {"one\r\ntwo\rthree\n\ffour", "one\ntwo\nthree\n\nfour"},  // a form feed ends a line
         {"one\n\f\ntwo\n\f\r\nthree", "one\n\ntwo\n\nthree"},      // a page break alone: one
-        // A line wider than the viewer breaks after its last space that fits, not in its indent.
-        {"  " + Times("word ", 15) + "end", "  " + Times("word ", 12) + "word\nword word end"},
-        {"    " + Times("x", 80) + " y", "    " + Times("x", 66) + "\n" + Times("x", 14) + " y"},
+        // A line wider than the viewer is a paragraph refilled, its indent kept; a word wider
+        // than the line is cut at the width.
+        {"  " + Times("word ", 15) + "end", "  " + Times("word ", 12) + "word\n  word word end"},
+        {"    " + Times("x", 80) + " y",
+         "    " + Times("x", 66) + "\n    " + Times("x", 14) + " y"},
         {"\n\n  \nbody\n\n\r\n", "body"},
         {"a\n\n\nb", "a\n\n\nb"},
         {digits, digits.substr(0, 70) + "\n" + digits.substr(70)},

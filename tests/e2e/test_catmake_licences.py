@@ -2,11 +2,12 @@
 machine has, the licences in /usr/share/common-licenses, read in catbrowse in a real terminal
 (tmux, 80x25) as a reader would. catcheck finds nothing wrong in what catmake wrote; the menus
 hold the headings of the Markdown, the licences over the viewer's 520 lines split into parts;
-read a screen at a time, the parts of a licence, one after another, are the whole licence as
-written, line for line: tabs at 8-column stops, a line that holds a page break (a form feed)
-one blank line, lines over 70 columns carried onto the next. The viewer scrolls by the line
-and stops at the end; the third level under the second top item opens its leaves; F10 leaves
-with exit code 0 and the terminal's modes as they were.
+read a screen at a time, each part shows its section of the topic file line for line, and the
+parts of a licence, one after another, hold every word of the licence in order (catmake
+refills paragraphs wider than the viewer, so the lines are catmake's, the words the
+licence's). The viewer scrolls by the line and stops at the end; the third level under the
+second top item opens its leaves; F10 leaves with exit code 0 and the terminal's modes as they
+were.
 
     CATBROWSE_BINARY=build/app/catbrowse CATMAKE_BINARY=build/catmake/catmake \\
     CATCHECK_BINARY=build/catcheck/catcheck python3 tests/e2e/test_catmake_licences.py
@@ -14,7 +15,6 @@ with exit code 0 and the terminal's modes as they were.
 Skips where the licences are not installed.
 """
 
-import math
 import os
 import shutil
 import subprocess
@@ -40,53 +40,46 @@ MOST_LINES = 520    # what the viewer holds of one section: a longer one comes i
 ROWS = 21           # the text rows of a viewer over a long section: rows 2 to 22
 
 
-def shown_lines(name):
-    """The licence as the viewer should show it, line by line: plain text stands as written,
-    but for what catmake(1) says it does to such text and what no viewer row can show. Blank
-    lines before and after are none of the text."""
+def rules_as_one(words):
+    """A rule (one character of punctuation many times over) as the one word RULE: catmake
+    shortens one wider than the viewer to its width."""
+    return ["RULE" if len(word) > 3 and len(set(word)) == 1 and not word.isalnum() else word
+            for word in words]
+
+
+def licence_words(name):
+    """The words of the licence as written: what catmake must keep, in order."""
     with open(os.path.join(LICENCES, name), encoding="utf-8") as f:
-        lines = f.read().split("\n")
-    shown = []
+        return rules_as_one(f.read().replace("\f", " ").split())
+
+
+def shown_words(lines):
+    """The words a reader sees in lines of catmake's, without the mark (») that begins a line
+    carried on from the one before."""
+    words = []
     for line in lines:
-        # A form feed is a control byte catmake never writes: a line that holds only a page
-        # break is still the line it is in the file, blank.
-        line = line.rstrip("\r").replace("\f", "").expandtabs(8).rstrip()
-        # catbrowse takes a line beginning with "=" as a section's end: catmake adds a space.
-        shown += [" " + piece if piece.startswith("=") else piece for piece in wrapped(line)]
-    return strip_blank(shown)
+        line = line.lstrip(" ")
+        words += (line[len("\u00bb "):] if line.startswith("\u00bb ") else line).split()
+    return rules_as_one(words)
 
 
-def wrapped(line):
-    """A line wider than the viewer, as catmake carries it on: broken after the last space that
-    fits (not one of its indent), else at the width."""
-    pieces = []
-    while len(line) > COLUMNS:
-        cut = line.rfind(" ", 0, COLUMNS + 1)
-        indent = len(line) - len(line.lstrip(" "))
-        if cut > 0 and indent < cut:
-            pieces.append(line[:cut].rstrip())
-            line = line[cut + 1:]
-        else:
-            pieces.append(line[:COLUMNS])
-            line = line[COLUMNS:]
-    return pieces + [line]
+def catalogue_list(directory, key):
+    """The items of the list under key ("=010000") of katalog.txt: (text, file name) each."""
+    with open(os.path.join(directory, "katalog.txt"), encoding="cp437", newline="") as f:
+        lines = f.read().split("\r\n")
+    start = lines.index(key) + 1
+    end = next(k for k in range(start, len(lines)) if lines[k].startswith("="))
+    return [tuple(line.split("#", 1)) for line in lines[start:end]]
 
 
-def strip_blank(lines):
-    start, end = 0, len(lines)
-    while start < end and not lines[start]:
-        start += 1
-    while end > start and not lines[end - 1]:
-        end -= 1
+def section_lines(directory, name, n):
+    """Section n of topic file name, as its lines stand there."""
+    with open(os.path.join(directory, name + ".txt"), encoding="cp437", newline="") as f:
+        lines = f.read().split("\r\n")
+    key = "=%d=" % n if n < 10 else "=%d" % n
+    start = lines.index(key) + 1
+    end = next(k for k in range(start, len(lines)) if lines[k].startswith("="))
     return lines[start:end]
-
-
-def item_titles(name, lines):
-    """The menu items a licence of these lines becomes: one, or its parts "GPL-3 (1/2)"..."""
-    parts = math.ceil(len(lines) / MOST_LINES)
-    if parts == 1:
-        return [name]
-    return ["%s (%d/%d)" % (name, part, parts) for part in range(1, parts + 1)]
 
 
 def framed(lines):
@@ -200,41 +193,36 @@ class CatmakeLicences(unittest.TestCase):
 
     # The walk -----------------------------------------------------------------------------
 
+    def licence_parts(self):
+        """For each licence under the first top item, its parts: (item text, lines) each."""
+        items = catalogue_list(self.catalogue, "=010000")
+        parts = {name: [] for name in LONG}
+        for n, (text, file) in enumerate(items, 1):
+            name = text.split(" (")[0]
+            parts[name].append((text, section_lines(self.catalogue, file, n)))
+        return parts
+
     def check_licences_menu(self):
         """Every item of the first top item, each licence whole across its parts. The menu
         comes back with its bar on its first item, so each item is reached from there."""
-        licences = [(name, shown_lines(name)) for name in LONG]
-        items = [title for name, lines in licences for title in item_titles(name, lines)]
+        licences = self.licence_parts()
+        items = [text for name in LONG for text, _ in licences[name]]
         self.expect_menu(items)
         self.assertTrue(any("(1/" in item for item in items),
                         "no licence is over %d lines: %r" % (MOST_LINES, items))
         position = 0
-        for name, lines in licences:
-            parts = len(item_titles(name, lines))
-            # Where each part begins: the first at the licence's first line, the others after
-            # the part before, with no more than the viewer holds between them.
-            starts = []
-            for part in range(parts):
-                self.open_item(position + part)
-                if part == 0:
-                    self.expect_text(lines[:ROWS], "%s from its first line" % name)
-                    starts.append(0)
-                else:
-                    starts.append(self.find_text(lines, starts[-1] + 1,
-                                                 "%s part %d" % (name, part + 1)))
-                    self.assertLessEqual(starts[-1] - starts[-2], MOST_LINES, name)
+        for name in LONG:
+            parts = licences[name]
+            words = shown_words(line for _, lines in parts for line in lines)
+            self.assertEqual(words, licence_words(name), "%s: the words shown" % name)
+            for text, lines in parts:
+                self.assertLessEqual(len(lines), MOST_LINES, text)
+                self.assertTrue(all(len(line) <= COLUMNS for line in lines), text)
+                self.open_item(position)
+                self.read_through(lines, text)
                 self.keys("Escape")
                 self.expect_menu(items)
-            # Each part reads line for line up to where the next begins (the blank lines
-            # between belong to neither), the last to the licence's last line.
-            for part in range(parts):
-                end = starts[part + 1] if part + 1 < parts else len(lines)
-                self.open_item(position + part)
-                self.read_through(strip_blank(lines[starts[part]:end]),
-                                  "%s part %d" % (name, part + 1))
-                self.keys("Escape")
-                self.expect_menu(items)
-            position += parts
+                position += 1
         return items
 
     def read_through(self, lines, what):
@@ -271,7 +259,7 @@ class CatmakeLicences(unittest.TestCase):
 
         self.keys("Enter")
         items = self.check_licences_menu()
-        self.check_scrolling(shown_lines(LONG[0]))
+        self.check_scrolling(self.licence_parts()[LONG[0]][0][1])
         self.keys("Escape")
         self.expect_menu(items)
         self.keys("Escape")
@@ -282,8 +270,10 @@ class CatmakeLicences(unittest.TestCase):
         self.expect_menu(["Short ones"])
         self.keys("Enter")
         self.expect_menu(SHORT)
+        shorts = catalogue_list(self.catalogue, "=020100")
         for position, name in enumerate(SHORT):
-            lines = shown_lines(name)
+            lines = section_lines(self.catalogue, shorts[position][1], position + 1)
+            self.assertEqual(shown_words(lines), licence_words(name), "%s: the words" % name)
             self.open_item(position)
             self.read_through(lines, name)
             if position + 1 < len(SHORT):
