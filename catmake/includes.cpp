@@ -90,6 +90,16 @@ void SayGuards(Reading& reading, const std::string& file, const RenderNotes& not
                    "section");
 }
 
+void SayWrappedCode(Reading& reading, const std::string& file, const RenderNotes& notes) {
+    for (const WrappedCode& code : notes.wrappedCode) {
+        AddFinding(reading.messages, file, code.line, code.column, Severity::Warning,
+                   authoring::Counted(code.wide, "line") + " of this code block " +
+                       (code.wide == 1 ? "is" : "are") + " wider than " +
+                       std::to_string(code.width) + " columns: wrapped, marked with " +
+                       std::string(CodeContinuedUtf8));
+    }
+}
+
 std::vector<cmark_node*> TopBlocks(cmark_node* document) {
     std::vector<cmark_node*> blocks;
     for (cmark_node* child = cmark_node_first_child(document); child != nullptr;
@@ -157,7 +167,9 @@ void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cm
         RenderBlock(block, lines, notes);
         PassesRoom(reading, file.path, LineOf(block), lines);
     }
+    AppendFootnotes(lines, notes);  // an included document's close its own text
     SayGuards(reading, file.path, notes);
+    SayWrappedCode(reading, file.path, notes);
 }
 }  // namespace
 

@@ -29,7 +29,7 @@ struct Table {
     std::vector<char> alignments;     // 'l', 'r', 'c', or 0 for none
 };
 
-Table ReadTable(cmark_node* table) {
+Table ReadTable(cmark_node* table, FootnoteList& footnotes) {
     const std::size_t columns = cmark_gfm_extensions_get_table_columns(table);
     const std::uint8_t* alignments = cmark_gfm_extensions_get_table_alignments(table);
     Table read;
@@ -46,7 +46,7 @@ Table ReadTable(cmark_node* table) {
         for (cmark_node* cell = cmark_node_first_child(row); cell != nullptr && c < columns;
              cell = cmark_node_next(cell), ++c) {
             utf8.clear();
-            Gather(cell, Inlines::Shown, utf8);
+            Gather(cell, Inlines::Shown, utf8, {&footnotes, nullptr});
             std::replace(utf8.begin(), utf8.end(), '\n', ' ');
             cells[c] = ToCp437(utf8);
             read.widths[c] = std::max(read.widths[c], cells[c].size());
@@ -157,8 +157,8 @@ void AppendStacked(const Table& table, std::size_t width, Lines& out) {
 }
 }  // namespace
 
-void LayOutTable(cmark_node* node, std::size_t width, Lines& out) {
-    const Table table = ReadTable(node);
+void LayOutTable(cmark_node* node, std::size_t width, Lines& out, FootnoteList& footnotes) {
+    const Table table = ReadTable(node, footnotes);
     if (table.rows.empty() || table.widths.empty()) return;
     const std::vector<std::size_t> widths = FitColumns(table.widths, width);
     if (widths.empty()) {

@@ -5,12 +5,14 @@
 
 #include <cstddef>
 
+#include "catmake/layout.h"
 #include "catmake/lines.h"
 
 struct cmark_node;
 
 namespace catmake {
 
-void LayOutTable(cmark_node* node, std::size_t width, Lines& out);
+// The footnotes its cells cite go into footnotes.
+void LayOutTable(cmark_node* node, std::size_t width, Lines& out, FootnoteList& footnotes);
 
 }  // namespace catmake

@@ -77,13 +77,23 @@ TEST(RenderParagraph, FillsGreedilyAndNeverCuts) {
         {"a " + Times("x", 150) + " b",
          "a\n" + Times("x", 70) + "\n" + Times("x", 70) + "\nxxxxxxxxxx b"},
         {"one  \ntwo\\\nthree", "one\ntwo\nthree"},  // both hard breaks end the line
-        {"*em* **strong** ~~gone~~ `a\tb`", "em strong gone a b"},
+        {"*em* **strong** ~~gone~~ `a\tb` ~~two words~~", "em strong ~gone~ a b ~two words~"},
         {Times("é", 70) + " ü", Times("é", 70) + "\nü"},  // a column a character, not a byte
     });
 }
 
 TEST(RenderInline, LinksShowTheirAddressOnce) {
+    const std::string path = "https://example.com/" + Times("abcdefghi/", 6) + "end";
     ExpectShown({
+        {"[usage](#usage), [see](other.md#usage) [](#x).", "usage, see <other.md#usage> ."},
+        // an address goes whole on to the next line; one wider than the width is cut after a
+        // "/" or other punctuation that leaves half the line or more, else at the width
+        {Abcd(13) + "[t](http://a.b/cdef)", Abcd(13) + "t\n<http://a.b/cdef>"},
+        {"t [t](" + path + ")", "t t\n<https://example.com/" + Times("abcdefghi/", 4) + "\n" +
+                                    Times("abcdefghi/", 2) + "end>"},
+        {"x " + Times("abc-", 25), "x\n" + Times("abc-", 17) + "\n" + Times("abc-", 8)},
+        {"a/" + Times("x", 100), "a/" + Times("x", 68) + "\n" + Times("x", 32)},
+        {"[t](<http://a.b/c d\te>)", "t <http://a.b/c%20d%09e>"},  // a space in it parts it not
         {"[text](http://a.b/c)", "text <http://a.b/c>"},
         {"<http://a.b> <mailto:me@a.b> <me@a.b>", "http://a.b me@a.b me@a.b"},
         {"see www.a.b or me@a.b", "see www.a.b or me@a.b"},  // bare, they stay text
@@ -144,16 +154,58 @@ TEST(RenderQuote, BarsEveryLine) {
     });
 }
 
-TEST(RenderCode, KeepsLinesAsWritten) {
+// Code stands two columns in from the prose; a line wider than the 68 columns left goes on to
+// lines marked "»" in those two columns.
+TEST(RenderCode, KeepsLinesAsWrittenTwoColumnsIn) {
     const std::string digits = Times("0123456789", 15);
     ExpectShown({
-        {"```\na\tb\n\tc\n```", "a       b\n        c"},
-        {"```\né\tx\n```", "é       x"},  // the stop counted on the converted text
-        {"    indented\n      more", "indented\n  more"},
-        {"```\n" + digits + "\n```",
-         digits.substr(0, 70) + "\n" + digits.substr(70, 70) + "\n" + digits.substr(140)},
-        {"```\n\na\n\n\nb  \n\n```", "a\n\n\nb"},  // blank lines kept only within
-        {"- ```\n  x  y\n  ```", "∙ x  y"},
+        {"```\na\tb\n\tc\n```", "  a       b\n          c"},
+        {"```\né\tx\n```", "  é       x"},  // the stop counted on the converted text
+        {"    indented\n      more", "  indented\n    more"},
+        {"```\n" + digits + "\n```", "  " + digits.substr(0, 68) + "\n» " + digits.substr(68, 68) +
+                                         "\n» " + digits.substr(136)},
+        {"```\n" + Times("word ", 15) + "\n```",  // broken after the last space that fits
+         "  " + Times("word ", 12) + "word\n» word word"},
+        {"```\n\na\n\n\nb  \n\n```", "  a\n\n\n  b"},  // blank lines kept only within
+        {"- ```\n  x  y\n  ```", "∙   x  y"},
+        {"```\n" + Times("x", 68) + "\n```", "  " + Times("x", 68)},
+    });
+}
+
+// Each code block with wide lines is one note: where it begins, how many of its lines were
+// wrapped (not how many lines they took), and the columns its code had.
+TEST(RenderCode, CountsTheWideLinesOfEachBlock) {
+    struct WrapCase {
+        std::string markdown;
+        std::vector<std::vector<int>> wrapped;  // line, column, wide lines, width
+    };
+    const std::string wide = Times("x", 69) + "\n";
+    const std::vector<WrapCase> cases = {
+        {"```\n" + Times("x", 68) + "\n```", {}},
+        {"```\n" + wide + "short\n" + Times("x", 200) + "\n" + wide + "```\n\n```\n" + wide + "```",
+         {{1, 1, 3, 68}, {8, 1, 1, 68}}},
+        {"text\n\n- item\n\n  > ```\n  > " + wide + "  > ```", {{5, 5, 1, 64}}},
+        {"    " + wide, {{1, 5, 1, 68}}},
+    };
+    for (const WrapCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.markdown));
+        RenderNotes notes;
+        Render(c.markdown, notes);
+        std::vector<std::vector<int>> wrapped;
+        for (const WrappedCode& code : notes.wrappedCode) {
+            wrapped.push_back({code.line, code.column, code.wide, static_cast<int>(code.width)});
+        }
+        EXPECT_EQ(wrapped, c.wrapped);
+    }
+}
+
+TEST(RenderList, ShowsTasksAsBoxes) {
+    ExpectShown({
+        {"- [ ] open\n- [x] done\n- plain\n- [X] Done", "[ ] open\n[√] done\n∙ plain\n[√] Done"},
+        {"9. [ ] nine\n10. [x] ten", " 9. [ ] nine\n10. [√] ten"},
+        {"- [ ] " + Times("word ", 15), "[ ] " + Times("word ", 12) + "word\n    word word"},
+        {"- [ ]\n- [x] a", "∙ [ ]\n[√] a"},  // a box with no text is no task to cmark-gfm
+        {"- [y] no task", "∙ [y] no task"},
     });
 }
 
@@ -186,6 +238,53 @@ TEST(RenderTable, FitsNarrowsOrStacks) {
     });
 }
 
+// The footnotes the blocks from the first'th on cite, numbered in the order they are first
+// cited there and gathered under a rule at the end; cmark-gfm drops the definitions no text
+// cites, and leaves a reference to none as text.
+TEST(RenderFootnote, NumbersWhatTheSectionCitesAndGathersItAtTheEnd) {
+    struct FootnoteCase {
+        std::string markdown;
+        int first;  // the first block laid out, as a leaf's blocks begin past a document's
+        std::string shown;
+    };
+    const std::string rule = Times("─", 20);
+    std::string many;
+    std::string definitions;
+    for (int k = 1; k <= 10; ++k) {
+        many += "[^" + std::to_string(k) + "]";
+        definitions += "\n[^" + std::to_string(k) + "]: n" + std::to_string(k) + "\n";
+    }
+    const std::vector<FootnoteCase> cases = {
+        {"Text[^a] and[^b] again[^a].\n\n[^b]: Bee *note*.\n\n[^a]: Ay.\n\n    more\n\n[^c]: x", 0,
+         "Text[1] and[2] again[1].\n\n" + rule + "\n[1] Ay.\n\n    more\n[2] Bee note."},
+        {"A[^a].\n\nB[^b] and[^a].\n\n[^a]: x\n[^b]: y", 1,
+         "B[1] and[2].\n\n" + rule + "\n[1] y\n[2] x"},
+        {"A[^a] [^none]\n\n[^a]: cites[^b]\n\n[^b]: " + Times("word ", 15), 0,
+         "A[1] [^none]\n\n" + rule + "\n[1] cites[2]\n[2] " + Times("word ", 12) +
+             "word\n    word word"},
+        {"| a[^a] |\n|-|\n\n[^a]: in a table", 0, "a[1]\n────\n\n" + rule + "\n[1] in a table"},
+        {many + definitions, 0,
+         "[1][2][3][4][5][6][7][8][9][10]\n\n" + rule +
+             "\n [1] n1\n [2] n2\n [3] n3\n [4] n4\n [5] n5\n [6] n6\n [7] n7\n [8] n8\n [9] "
+             "n9\n[10] n10"},
+        {"no notes", 0, "no notes"},
+    };
+    for (const FootnoteCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.markdown));
+        cmark_node* document = ParseMarkdown(c.markdown);
+        Lines lines;
+        RenderNotes notes;
+        int k = 0;
+        for (cmark_node* block = cmark_node_first_child(document); block != nullptr;
+             block = cmark_node_next(block)) {
+            if (k++ >= c.first) RenderBlock(block, lines, notes);
+        }
+        AppendFootnotes(lines, notes);
+        EXPECT_EQ(Shown(lines), c.shown);
+        ReleaseDocuments();
+    }
+}
+
 struct GuardCase {
     std::string markdown, shown;
     int guarded, firstGuardLine;
@@ -199,7 +298,7 @@ TEST(RenderGuard, NoLineBeginsWithEquals) {
         {"=" + Abcd(13) + "efgh", " =" + Abcd(13).substr(0, 64) + "\nefgh", 1, 1},
         {equals, " " + equals.substr(1) + "\n =", 2, 1},  // no space: the last character moves
         {"abcd\n\n" + Abcd(14) + "=x", "abcd\n\n" + Abcd(13) + "abcd\n =x", 1, 3},
-        {"```\n=====\n```\n\n# =H", " =====\n\n =H\n══", 2, 1},
+        {"```\n=====\n```\n\n# =H", "  =====\n\n =H\n══", 1, 5},  // code stands in
         {"| =a | b |\n|--|--|\n| c | d |", " =a │ b\n───┼──\nc  │ d", 1, 1},
     };
     for (const GuardCase& c : cases) {
@@ -432,8 +531,8 @@ std::string Letters(std::string_view text) {
     std::string letters;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool box =
-            byte == 0xB3 || byte == 0xC4 || byte == 0xC5 || byte == 0xCD || byte == 0xF9;
+        const bool box = byte == 0xAF || byte == 0xB3 || byte == 0xC4 || byte == 0xC5 ||
+                         byte == 0xCD || byte == 0xF9;
         if ((byte >= 0x80 && !box) || std::isalnum(byte) != 0) letters += c;
     }
     return letters;
