@@ -39,8 +39,8 @@ struct FootnoteList {
     std::vector<cmark_node*> inDocument;  // its definitions, as cmark-gfm numbered them
 };
 
-// The addresses of a table's links, moved out of its cells into notes under it: a cell shows
-// "text [1]", and an address given as its own text only "[1]".
+// The addresses of a table's links, in UTF-8, moved out of its cells into notes under it: a
+// cell shows "text [1]", and an address given as its own text only "[1]".
 using AddressNotes = std::vector<std::string>;
 
 // The number of the footnote a reference cites, in list; 0 when the reference cites none.

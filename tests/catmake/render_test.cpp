@@ -27,7 +27,7 @@ using testsupport::Times;
 namespace catmake {
 namespace {
 
-// Parses as catmake does and lays out every top-level block.
+// Parses as catmake does and lays out every top-level block, then the footnotes they cite.
 Lines Render(std::string_view markdown, RenderNotes& notes) {
     cmark_node* document = ParseMarkdown(markdown);
     Lines lines;
@@ -35,6 +35,7 @@ Lines Render(std::string_view markdown, RenderNotes& notes) {
          block = cmark_node_next(block)) {
         RenderBlock(block, lines, notes);
     }
+    AppendFootnotes(lines, notes);
     ReleaseDocuments();
     return lines;
 }
@@ -285,6 +286,74 @@ TEST(RenderFootnote, NumbersWhatTheSectionCitesAndGathersItAtTheEnd) {
     }
 }
 
+// The columns UTF-8 text takes, a character each.
+std::size_t Columns(std::string_view utf8) {
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// The cells of one line of a table, each padded to its column's width.
+std::string Row(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths) {
+    std::string row;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (c > 0) row += " │ ";
+        row += cells[c] + std::string(widths[c] - std::min(widths[c], Columns(cells[c])), ' ');
+    }
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+std::string Rule(const std::vector<std::size_t>& widths) {
+    std::string rule;
+    for (const std::size_t width : widths)
+        rule += (rule.empty() ? "" : "─┼─") + Times("─", static_cast<int>(width));
+    return rule;
+}
+
+TEST(RenderTable, KeepsWordsWholeInColumnsSizedByTheirContent) {
+    const std::string ab = Times("ab ", 10);  // 29 columns, in words of 2
+    // Evenly shared, the four columns would keep 15 each and break the 20-letter word; the
+    // first keeps its word, and the three others share what is left, 14, 14 and 13.
+    const std::vector<std::size_t> four = {20, 14, 14, 13};
+    const std::string fiveAb = "ab ab ab ab ab";
+    const std::string kept = Row({"A", "B", "C", "D"}, four) + "\n" + Rule(four) + "\n" +
+                             Row({"Internationalization", fiveAb, fiveAb, "ab ab ab ab"}, four) +
+                             "\n" + Row({"x", fiveAb, fiveAb, "ab ab ab ab"}, four) + "\n" +
+                             Row({"", "", "", "ab ab"}, four);
+    // A word wider than the room breaks, the narrow column kept whole.
+    const std::vector<std::size_t> broken = {62, 5};
+    const std::string wide = Row({"A", "B"}, broken) + "\n" + Rule(broken) + "\n" +
+                             Row({Times("x", 62), "ab ab"}, broken) + "\n" + Times("x", 18) +
+                             std::string(44, ' ') + " │";
+    ExpectShown({
+        {"| A | B | C | D |\n|-|-|-|-|\n| Internationalization x |" + Times(" " + ab + "|", 3),
+         kept},
+        {"| A | B |\n|-|-|\n| " + Times("x", 80) + " | ab ab |", wide},
+    });
+}
+
+// Addresses would widen their columns or break in them: they go to notes under the table, one
+// a note however often a cell gives it, and an address shown as its own text leaves its number.
+TEST(RenderTable, MovesAddressesIntoNotesUnderIt) {
+    ExpectShown({
+        {"| Site | Home |\n|-|-|\n| cat | [cat site](https://cat.example/) |\n"
+         "| dog | <https://dog.example/> |\n| cat2 | [again](https://cat.example/) |\n"
+         "| me | <me@a.b> [top](#top) |",
+         "Site │ Home\n"
+         "─────┼─────────────\n"
+         "cat  │ cat site [1]\n"
+         "dog  │ [2]\n"
+         "cat2 │ again [1]\n"
+         "me   │ [3] top\n"
+         "\n"
+         "[1] https://cat.example/\n"
+         "[2] https://dog.example/\n"
+         "[3] me@a.b"},
+        {"| a |\n|-|\n| [x](https://a.example/" + Times("abcdefghi/", 7) + ") |",
+         "a\n─────\nx [1]\n\n[1] https://a.example/" + Times("abcdefghi/", 4) + "\n    " +
+             Times("abcdefghi/", 3)},
+    });
+}
+
 struct GuardCase {
     std::string markdown, shown;
     int guarded, firstGuardLine;
@@ -386,10 +455,11 @@ class DocumentMaker {
 public:
     explicit DocumentMaker(unsigned seed) : random(seed) {}
 
+    // Its blocks, and a footnote that some of their words cite, after them as it is shown.
     std::string Document() {
-        std::string document;
+        std::string document = "cited[^f]\n\n";
         for (int n = 1 + Below(5); n > 0; --n) document += Block(0) + "\n\n";
-        return document;
+        return document + "[^f]: " + Text(1 + Below(10));
     }
 
     std::vector<std::string> words;  // of the text, in order
@@ -429,6 +499,8 @@ private:
                 return "![" + word + "](i.png)";
             case 7:
                 return "<http://" + word + ".com>";
+            case 8:
+                return word + "[^f]";
             default:
                 return word;
         }
@@ -473,7 +545,11 @@ private:
             table += "|";
             for (int c = 0; c < columns; ++c) {
                 if (Below(6) == 0) table += "=";
-                for (int w = Below(4); w > 0; --w) table += " " + Word(6, cells);
+                for (int w = Below(4); w > 0; --w) {
+                    const std::string word = Word(6, cells);
+                    table +=
+                        Below(5) == 0 ? " [" + word + "](http://x.y/" + word + ")" : " " + word;
+                }
                 table += " |";
             }
             table += r == 0 ? "\n|" + Times("---|", columns) + "\n" : "\n";
@@ -487,9 +563,12 @@ private:
         const int start = Below(12);
         std::string list;
         for (int n = 0; n < 1 + Below(4); ++n) {
+            const bool task = !ordered && Below(3) == 0;
             const std::string marker = ordered ? std::to_string(start + n) + ". " : "- ";
             if (n > 0) list += separator;
-            list += Prefixed(marker, std::string(marker.size(), ' '), Block(depth + 1));
+            // a box before another block would make it text: a task holds words alone
+            list += Prefixed(marker + (task ? "[x] " : ""), std::string(marker.size(), ' '),
+                             task ? Text(1 + Below(12)) : Block(depth + 1));
         }
         return list;
     }
