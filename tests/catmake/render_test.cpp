@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -19,9 +20,11 @@
 #include "catmake/plain_text.h"
 #include "catmake/split.h"
 #include "platform/glyphs.h"
+#include "tests/catmake/run_on_a.h"
 #include "tests/support/test_support.h"
 
 using namespace std::literals;
+using testsupport::DosLines;
 using testsupport::Times;
 
 namespace catmake {
@@ -352,6 +355,34 @@ TEST(RenderTable, MovesAddressesIntoNotesUnderIt) {
          "a\n─────\nx [1]\n\n[1] https://a.example/" + Times("abcdefghi/", 4) + "\n    " +
              Times("abcdefghi/", 3)},
     });
+}
+
+class RenderRun : public testsupport::ScratchDirectory {
+protected:
+    static std::string Section() {
+        std::ifstream in("out/t01.txt", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+// A run says each code block with wide lines once, at the block in its own file, with the
+// columns its code had, when the file's text is laid out; the footnotes come at the end of the
+// section, the code wrapped in the margin, inside an item too.
+TEST_F(RenderRun, SaysWideCodeOnceABlockAndEndsTheSectionWithItsNotes) {
+    const std::string wide = Times("x", 69);
+    WriteFile("a.md", "# T\n## A\n```\n" + wide + "\n" + wide + "x\n```\n\ntext[^n]\n\n" +
+                          "{{#include b.md}}\n\n[^n]: a note\n");
+    WriteFile("b.md", "- item\n\n      " + Times("y", 67) + "\n");
+    EXPECT_EQ(catmaketest::MessagesOfRunOnA(),
+              (std::vector<std::string>{
+                  "b.md:3:7: warning: 1 line of this code block is wider than 66 columns: "
+                  "wrapped, marked with »",
+                  "a.md:3:1: warning: 2 lines of this code block are wider than 68 columns: "
+                  "wrapped, marked with »"}));
+    EXPECT_EQ(Section(),
+              DosLines({"=1=", "  " + Times("x", 68), "\xAF x", "  " + Times("x", 68), "\xAF xx",
+                        "", "text[1]", "", "\xF9 item", "", "    " + Times("y", 66), "  \xAF y", "",
+                        Times("\xC4", 20), "[1] a note", "="}));
 }
 
 struct GuardCase {
