@@ -36,10 +36,9 @@ void AppendAddress(std::string& text, std::string_view url) {
 std::size_t NoteFor(AddressNotes& notes, std::string_view url) {
     std::string address;
     AppendAddress(address, url.starts_with(MailTo) ? url.substr(MailTo.size()) : url);
-    const auto found = std::find(notes.begin(), notes.end(), address);
-    if (found != notes.end()) return static_cast<std::size_t>(found - notes.begin()) + 1;
-    notes.push_back(std::move(address));
-    return notes.size();
+    const auto [at, added] = notes.numbers.try_emplace(address, notes.addresses.size() + 1);
+    if (added) notes.addresses.push_back(std::move(address));
+    return at->second;
 }
 
 // An autolink shows its address once; so does a link written with its address as its text,
@@ -86,28 +85,27 @@ std::size_t CutOf(std::string_view word, std::size_t width) {
 }
 }  // namespace
 
-std::size_t FootnoteNumber(cmark_node* reference, FootnoteList& list) {
-    cmark_node* document = reference;
-    while (cmark_node_parent(document) != nullptr) document = cmark_node_parent(document);
-    if (document != list.document) {
-        list.document = document;
-        list.inDocument.clear();
-        for (cmark_node* block = cmark_node_last_child(document);
-             block != nullptr && cmark_node_get_type(block) == CMARK_NODE_FOOTNOTE_DEFINITION;
-             block = cmark_node_previous(block)) {
-            list.inDocument.push_back(block);
-        }
-        std::reverse(list.inDocument.begin(), list.inDocument.end());
+void ReadFootnotesOf(cmark_node* document, FootnoteList& list) {
+    if (document == list.document) return;
+    list.document = document;
+    list.inDocument.clear();
+    for (cmark_node* block = cmark_node_last_child(document);
+         block != nullptr && cmark_node_get_type(block) == CMARK_NODE_FOOTNOTE_DEFINITION;
+         block = cmark_node_previous(block)) {
+        list.inDocument.push_back(block);
     }
+    std::reverse(list.inDocument.begin(), list.inDocument.end());
+}
+
+std::size_t FootnoteNumber(cmark_node* reference, FootnoteList& list) {
     const std::string_view literal = Literal(reference);
     std::size_t number = 0;
     std::from_chars(literal.data(), literal.data() + literal.size(), number);
     if (number == 0 || number > list.inDocument.size()) return 0;
     cmark_node* definition = list.inDocument[number - 1];
-    const auto found = std::find(list.cited.begin(), list.cited.end(), definition);
-    if (found != list.cited.end()) return static_cast<std::size_t>(found - list.cited.begin()) + 1;
-    list.cited.push_back(definition);
-    return list.cited.size();
+    const auto [at, added] = list.numbers.try_emplace(definition, list.cited.size() + 1);
+    if (added) list.cited.push_back(definition);
+    return at->second;
 }
 
 void AppendSpaced(std::string& text, std::string_view utf8) {

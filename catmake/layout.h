@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "catmake/lines.h"
@@ -34,17 +35,24 @@ enum class Inlines { Shown, Plain };
 // its definition: cmark-gfm moves every definition cited to the end of its document, the k-th
 // cited there the k-th, and gives each reference that k as its literal.
 struct FootnoteList {
-    std::vector<cmark_node*> cited;       // the number of each is its place + 1
-    cmark_node* document = nullptr;       // whose definitions are below
+    std::vector<cmark_node*> cited;  // the number of each is its place + 1
+    std::unordered_map<cmark_node*, std::size_t> numbers;
+    cmark_node* document = nullptr;       // whose blocks are being laid out
     std::vector<cmark_node*> inDocument;  // its definitions, as cmark-gfm numbered them
 };
 
-// The addresses of a table's links, in UTF-8, moved out of its cells into notes under it: a
-// cell shows "text [1]", and an address given as its own text only "[1]".
-using AddressNotes = std::vector<std::string>;
+// The document whose blocks are laid out next, for the references they hold.
+void ReadFootnotesOf(cmark_node* document, FootnoteList& list);
 
 // The number of the footnote a reference cites, in list; 0 when the reference cites none.
 std::size_t FootnoteNumber(cmark_node* reference, FootnoteList& list);
+
+// The addresses of a table's links, in UTF-8, moved out of its cells into notes under it: a
+// cell shows "text [1]", and an address given as its own text only "[1]".
+struct AddressNotes {
+    std::vector<std::string> addresses;  // the number of each is its place + 1
+    std::unordered_map<std::string, std::size_t> numbers;
+};
 
 // Where Gather puts what a paragraph does not show in place.
 struct Asides {

@@ -1,7 +1,8 @@
 // catmake/render.cpp: Markdown blocks laid out as the lines of a topic section. Text goes
 // through ToCp437 before it is measured, so that a byte is a column; the layout itself adds
-// only spaces and a few box characters. A container lays out its blocks narrower straight into
-// the lines it was given, then prefixes the lines they added: nesting copies no line.
+// only spaces, a few box characters, marks ("»", "[√]") and footnote numbers. A container lays out
+// its blocks narrower straight into the lines it was given, then prefixes the lines they added:
+// nesting copies no line.
 #include "catmake/render.h"
 
 #include <cmark-gfm-core-extensions.h>
@@ -271,6 +272,8 @@ void AppendGuarded(std::string line, Lines& lines, RenderNotes& notes, int sourc
 }  // namespace
 
 void RenderBlock(cmark_node* block, Lines& lines, RenderNotes& notes) {
+    cmark_node* document = cmark_node_parent(block);
+    ReadFootnotesOf(document != nullptr ? document : block, notes.footnotes);
     Lines laid;
     LayOut(block, Width, laid, notes);
     AppendBlock(laid, lines, notes, cmark_node_get_start_line(block));
@@ -301,6 +304,7 @@ void AppendFootnotes(Lines& lines, RenderNotes& notes) {
         lineOf.resize(laid.size(), cmark_node_get_start_line(list.cited[k]));
     }
     list.cited.clear();
+    list.numbers.clear();
     AppendBlock(laid, lines, notes, 1, &lineOf);
 }
 

@@ -211,7 +211,8 @@ void AppendStacked(const Table& table, std::size_t width, Lines& out) {
 }
 // The addresses of the table's links (in UTF-8, as the cells were gathered), "[1] address" each,
 // the numbers right-aligned, an address too long for a line cut as Fill cuts a word.
-void AppendAddresses(const AddressNotes& addresses, std::size_t width, Lines& out) {
+void AppendAddresses(const AddressNotes& notes, std::size_t width, Lines& out) {
+    const std::vector<std::string>& addresses = notes.addresses;
     if (addresses.empty()) return;
     out.emplace_back();
     const std::size_t numberWidth = std::to_string(addresses.size()).size();
