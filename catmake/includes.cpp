@@ -167,7 +167,7 @@ void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cm
         RenderBlock(block, lines, notes);
         PassesRoom(reading, file.path, LineOf(block), lines);
     }
-    AppendFootnotes(lines, notes);  // an included document's close its own text
+    AppendFootnotes(lines, notes);  // an included document's footnotes close its own text
     SayGuards(reading, file.path, notes);
     SayWrappedCode(reading, file.path, notes);
 }

@@ -473,6 +473,7 @@ TEST(RenderInlineText, GivesAHeadingAsOnePlainLine) {
         {"# café", "café"},
         {"Two\nlines\\\nthree\n===", "Two lines three"},
         {"#   spaced \t  out  ", "spaced out"},
+        {"# ~~Struck~~ and cited[^1]\n\n[^1]: a note", "Struck and cited"},  // an item: words alone
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.markdown));
