@@ -104,6 +104,16 @@ bool LayOutManualPage(Reading& reading, const std::string& from, int line, const
     return false;
 }
 
+void SayWrappedCode(Reading& reading, const std::string& file, const RenderNotes& notes) {
+    for (const WrappedCode& code : notes.wrappedCode) {
+        AddFinding(reading.messages, file, code.line, code.column, Severity::Warning,
+                   authoring::Counted(code.wide, "line") + " of this code block " +
+                       (code.wide == 1 ? "is" : "are") + " wider than " +
+                       std::to_string(code.width) + " columns: wrapped, marked with " +
+                       std::string(CodeContinuedUtf8));
+    }
+}
+
 std::vector<cmark_node*> TopBlocks(cmark_node* document) {
     std::vector<cmark_node*> blocks;
     for (cmark_node* child = cmark_node_first_child(document); child != nullptr;
@@ -180,7 +190,9 @@ void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cm
         RecordBlock(block, lines, before, breaks);
         PassesRoom(reading, file.path, LineOf(block), lines);
     }
+    AppendFootnotes(lines, notes);  // an included document's footnotes close its own text
     SayGuards(reading, file.path, notes);
+    SayWrappedCode(reading, file.path, notes);
 }
 }  // namespace
 

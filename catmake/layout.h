@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "catmake/lines.h"
 
@@ -29,12 +31,46 @@ void AppendSpaced(std::string& text, std::string_view utf8);
 // InlineText.
 enum class Inlines { Shown, Plain };
 
-// The UTF-8 text of node's inlines, appended to text. Shown keeps hard breaks as "\n" and
-// gives links their address; inline HTML is dropped either way.
-void Gather(cmark_node* node, Inlines mode, std::string& text);
+// The footnotes a section cites, numbered from 1 in the order of their first reference, each
+// its definition: cmark-gfm moves every definition cited to the end of its document, the k-th
+// cited there the k-th, and gives each reference that k as its literal.
+struct FootnoteList {
+    std::vector<cmark_node*> cited;  // the number of each is its place + 1
+    std::unordered_map<cmark_node*, std::size_t> numbers;
+    cmark_node* document = nullptr;       // whose blocks are being laid out
+    std::vector<cmark_node*> inDocument;  // its definitions, as cmark-gfm numbered them
+};
 
-// Words (runs of bytes between spaces) filled greedily to width; a word wider than width is
-// split at width, beginning on a line of its own.
+// The document whose blocks are laid out next, for the references they hold.
+void ReadFootnotesOf(cmark_node* document, FootnoteList& list);
+
+// The number of the footnote a reference cites, in list; 0 when the reference cites none.
+std::size_t FootnoteNumber(cmark_node* reference, FootnoteList& list);
+
+// The addresses of a table's links, in UTF-8, moved out of its cells into notes under it: a
+// cell shows "text [1]", and an address given as its own text only "[1]".
+struct AddressNotes {
+    std::vector<std::string> addresses;  // the number of each is its place + 1
+    std::unordered_map<std::string, std::size_t> numbers;
+};
+
+// Where Gather puts what a paragraph does not show in place.
+struct Asides {
+    FootnoteList* footnotes = nullptr;  // without it, references are dropped
+    AddressNotes* addresses = nullptr;  // without it, addresses stand after their text
+};
+
+// The UTF-8 text of node's inlines, appended to text. Shown keeps hard breaks as "\n", marks
+// struck text "~text~" (a tilde, GFM's own mark for it, seldom stands at a word's edge in prose
+// where a hyphen often does), gives links their address (but links to "#anchors" of the same
+// document: no screen reaches an anchor) and footnote references their number, "[1]". Plain
+// gives the words alone. Inline HTML is dropped either way.
+void Gather(cmark_node* node, Inlines mode, std::string& text, const Asides& asides = {});
+
+// Words (runs of bytes between spaces) filled greedily to width; a word wider than width
+// begins on a line of its own and is cut, after the last "/" that leaves at least half the
+// width on the line, else after other punctuation, else at width: an address is cut where it
+// reads as cut.
 void Fill(std::string_view text, std::size_t width, Lines& out);
 
 // A blank line before the next block, unless it comes first since begin or one stands there.

@@ -164,11 +164,15 @@ cmark_syntax_extension* IncludeLines() {
 // cost time.
 cmark_node* ParseMarkdown(std::string_view text) {
     cmark_gfm_core_extensions_ensure_registered();
-    cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, &arena);
+    // Footnotes cost cmark-gfm two walks over the whole document, some 15% of a parse of the
+    // Markdown of /usr/share/doc; a text without "[^" has none.
+    const int options =
+        text.find("[^") != std::string_view::npos ? CMARK_OPT_FOOTNOTES : CMARK_OPT_DEFAULT;
+    cmark_parser* parser = cmark_parser_new_with_mem(options, &arena);
     // Include lines first: the table extension takes every line of a paragraph as its own,
     // as a table's heading or not, and the extensions after it never see them.
     cmark_parser_attach_syntax_extension(parser, IncludeLines());
-    for (const char* name : {"table", "strikethrough"}) {
+    for (const char* name : {"table", "strikethrough", "tasklist"}) {
         if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
             cmark_parser_attach_syntax_extension(parser, extension);
         }

@@ -1,6 +1,6 @@
 // catmake/markdown.h: the one way catmake parses Markdown, for its sources and for its tests:
-// cmark-gfm with its table and strikethrough extensions, and a block of catmake's own for an
-// include line. A document lives in cmark's arena until ReleaseDocuments.
+// cmark-gfm with its footnotes, its table, strikethrough and tasklist extensions, and a block of
+// catmake's own for an include line. A document lives in cmark's arena until ReleaseDocuments.
 #pragma once
 
 #include <optional>

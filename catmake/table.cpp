@@ -1,4 +1,6 @@
-// catmake/table.cpp: tables laid out as columns or as stacked fields.
+// catmake/table.cpp: tables laid out as columns or as stacked fields, the addresses of their
+// links in notes under them: an address is one long word, which would widen its column or
+// break in it.
 #include "catmake/table.h"
 
 #include <cmark-gfm-core-extensions.h>
@@ -22,18 +24,31 @@ constexpr std::string_view RuleSeparator = "\xC4\xC5\xC4";  // ─┼─
 constexpr std::size_t MinimumColumn = 8;                    // a narrowed column keeps this many
 
 // A table's cells as code page 437 text, the header row first; a row that has fewer cells
-// than the table has columns has empty ones.
+// than the table has columns has empty ones. The addresses of its links are notes under it.
 struct Table {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::size_t> widths;  // the widest cell of each column
+    std::vector<std::size_t> words;   // the widest word of each column
     std::vector<char> alignments;     // 'l', 'r', 'c', or 0 for none
+    AddressNotes addresses;
 };
 
-Table ReadTable(cmark_node* table) {
+std::size_t WidestWord(std::string_view text) {
+    std::size_t widest = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        widest = std::max(widest, end - at);
+        at = end + 1;
+    }
+    return widest;
+}
+
+Table ReadTable(cmark_node* table, FootnoteList& footnotes) {
     const std::size_t columns = cmark_gfm_extensions_get_table_columns(table);
     const std::uint8_t* alignments = cmark_gfm_extensions_get_table_alignments(table);
     Table read;
     read.widths.assign(columns, 0);
+    read.words.assign(columns, 0);
     read.alignments.assign(columns, 0);
     for (std::size_t c = 0; alignments != nullptr && c < columns; ++c) {
         read.alignments[c] = static_cast<char>(alignments[c]);
@@ -46,38 +61,77 @@ Table ReadTable(cmark_node* table) {
         for (cmark_node* cell = cmark_node_first_child(row); cell != nullptr && c < columns;
              cell = cmark_node_next(cell), ++c) {
             utf8.clear();
-            Gather(cell, Inlines::Shown, utf8);
+            Gather(cell, Inlines::Shown, utf8, {&footnotes, &read.addresses});
             std::replace(utf8.begin(), utf8.end(), '\n', ' ');
             cells[c] = ToCp437(utf8);
             read.widths[c] = std::max(read.widths[c], cells[c].size());
+            read.words[c] = std::max(read.words[c], WidestWord(cells[c]));
         }
     }
     return read;
 }
 
-// The width of each column in at most width, the widest narrowed first to share what is left
-// evenly; empty when a narrowed column would keep fewer than MinimumColumn.
-std::vector<std::size_t> FitColumns(const std::vector<std::size_t>& widths, std::size_t width) {
+// Each column's width between its low and high, at the cap if that lies between them, the
+// cap the largest that keeps the sum within room; the columns the cap would widen by one more
+// take what it leaves, the first first. The sum of the lows is within room.
+std::vector<std::size_t> ShareOut(const std::vector<std::size_t>& low,
+                                  const std::vector<std::size_t>& high, std::size_t room) {
+    const auto widthsAt = [&](std::size_t cap) {
+        std::vector<std::size_t> widths(low.size());
+        for (std::size_t c = 0; c < low.size(); ++c) {
+            widths[c] = std::max(low[c], std::min(high[c], cap));
+        }
+        return widths;
+    };
+    const auto sumAt = [&](std::size_t cap) {
+        const std::vector<std::size_t> widths = widthsAt(cap);
+        return std::accumulate(widths.begin(), widths.end(), std::size_t{0});
+    };
+    std::size_t fits = 0;  // the cap is in [fits, past)
+    std::size_t past = *std::max_element(high.begin(), high.end()) + 1;
+    while (past - fits > 1) {
+        const std::size_t middle = fits + (past - fits) / 2;
+        if (sumAt(middle) <= room) {
+            fits = middle;
+        } else {
+            past = middle;
+        }
+    }
+    std::vector<std::size_t> widths = widthsAt(fits);
+    std::size_t left = room - std::min(room, sumAt(fits));
+    for (std::size_t c = 0; c < widths.size() && left > 0; ++c) {
+        if (low[c] <= fits && fits < high[c]) {
+            ++widths[c];
+            --left;
+        }
+    }
+    return widths;
+}
+
+// The width of each column in at most width. A column wider than its share is narrowed, but
+// never below its widest word, so that no word breaks, nor below MinimumColumn; the columns
+// narrowed share what the others leave evenly. When the widest words cannot all be kept, the
+// columns that hold them are narrowed below them, the widest first. Empty when a narrowed
+// column would keep fewer than MinimumColumn: the table is stacked.
+std::vector<std::size_t> FitColumns(const Table& table, std::size_t width) {
+    const std::vector<std::size_t>& widths = table.widths;
     const std::size_t count = widths.size();
     const std::size_t separators = CellSeparator.size() * (count - 1);
     const std::size_t total = std::accumulate(widths.begin(), widths.end(), separators);
     if (total <= width) return widths;
     if (separators >= width) return {};
-    std::vector<std::size_t> sorted = widths;
-    std::sort(sorted.begin(), sorted.end());
-    std::size_t left = width - separators;
-    std::size_t kept = 0;  // the narrowest columns keep their width
-    while (kept < count && sorted[kept] * (count - kept) <= left) left -= sorted[kept++];
-    const std::size_t cap = left / (count - kept);
-    if (cap < MinimumColumn) return {};
-    std::size_t extra = left % (count - kept);
-    std::vector<std::size_t> fitted = widths;
-    for (std::size_t& column : fitted) {
-        if (column <= cap) continue;
-        column = cap + (extra > 0 ? 1 : 0);
-        extra -= extra > 0 ? 1 : 0;
+    const std::size_t room = width - separators;
+    std::vector<std::size_t> least(count);  // no column narrower
+    std::vector<std::size_t> whole(count);  // no word broken
+    for (std::size_t c = 0; c < count; ++c) {
+        least[c] = std::min(widths[c], MinimumColumn);
+        whole[c] = std::max(least[c], table.words[c]);
     }
-    return fitted;
+    if (std::accumulate(whole.begin(), whole.end(), std::size_t{0}) <= room) {
+        return ShareOut(whole, widths, room);
+    }
+    if (std::accumulate(least.begin(), least.end(), std::size_t{0}) > room) return {};
+    return ShareOut(least, whole, room);
 }
 
 void AppendCell(std::string& line, std::string_view text, std::size_t width, char alignment) {
@@ -155,14 +209,31 @@ void AppendStacked(const Table& table, std::size_t width, Lines& out) {
         }
     }
 }
+// The addresses of the table's links (in UTF-8, as the cells were gathered), "[1] address" each,
+// the numbers right-aligned, an address too long for a line cut as Fill cuts a word.
+void AppendAddresses(const AddressNotes& notes, std::size_t width, Lines& out) {
+    const std::vector<std::string>& addresses = notes.addresses;
+    if (addresses.empty()) return;
+    out.emplace_back();
+    const std::size_t numberWidth = std::to_string(addresses.size()).size();
+    for (std::size_t k = 0; k < addresses.size(); ++k) {
+        const std::string number = std::to_string(k + 1);
+        std::string marker(numberWidth - number.size(), ' ');
+        marker += "[" + number + "] ";
+        const std::size_t begin = out.size();
+        Fill(ToCp437(addresses[k]), width - marker.size(), out);
+        PrefixLines(out, begin, marker, marker.size());
+    }
+}
 }  // namespace
 
-void LayOutTable(cmark_node* node, std::size_t width, Lines& out) {
-    const Table table = ReadTable(node);
+void LayOutTable(cmark_node* node, std::size_t width, Lines& out, FootnoteList& footnotes) {
+    const Table table = ReadTable(node, footnotes);
     if (table.rows.empty() || table.widths.empty()) return;
-    const std::vector<std::size_t> widths = FitColumns(table.widths, width);
+    const std::vector<std::size_t> widths = FitColumns(table, width);
     if (widths.empty()) {
         AppendStacked(table, width, out);
+        AppendAddresses(table.addresses, width, out);
         return;
     }
     AppendRow(table, table.rows.front(), widths, out);
@@ -175,6 +246,7 @@ void LayOutTable(cmark_node* node, std::size_t width, Lines& out) {
     for (std::size_t r = 1; r < table.rows.size(); ++r) {
         AppendRow(table, table.rows[r], widths, out);
     }
+    AppendAddresses(table.addresses, width, out);
 }
 
 }  // namespace catmake

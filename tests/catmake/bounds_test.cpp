@@ -170,7 +170,7 @@ TEST_F(Bounds, TextThatWouldCostTheParserDearIsRefused) {
          "\"*\", \"_\", \"`\", \"<\", \"!\", \"&\", \"\\\", \"~\") that catmake parses, a node or "
          "more each: put code between fences, or split the catalogue" +
              further},
-        {"code between fences", "~~~~\n" + Times("[[[[", 1'000) + "\n```\n~~~~\n", ""},
+        {"code between fences", "~~~~\n" + Times(Times("[", 50) + "\n", 80) + "```\n~~~~\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

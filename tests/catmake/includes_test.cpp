@@ -102,7 +102,7 @@ TEST_F(Includes, TextAroundAnIncludeIsLaidOutAsTheRest) {
         {"> one\n{{#include x.txt}}\n", DosLines({"=1=", "\xB3 one {{#include x.txt}}", "="})},
         {"> one\n>\n{{#include x.txt}}\n", DosLines({"=1=", "\xB3 one", "", "included", "="})},
         {"```\n{{#include x.txt}}\n```\n\n    {{#include x.txt}}\n",
-         DosLines({"=1=", "{{#include x.txt}}", "", "{{#include x.txt}}", "="})},
+         DosLines({"=1=", "  {{#include x.txt}}", "", "  {{#include x.txt}}", "="})},
         {"| a |\n|---|\n{{#include x.txt}}\n",
          DosLines({"=1=", "a", testsupport::Times("\xC4", 18), "{{#include x.txt}}", "="})},
     };
