@@ -258,8 +258,17 @@ Entry MakeTop(Build& build, const Top& top, bool thirdLevel) {
 }
 }  // namespace
 
-void BuildOutline(const SourceFile& source, Outline& outline, Messages& messages) {
-    Build build{source, messages, {messages, {}, 0, 0, {}, {}, 0, 0, SIZE_MAX, false}, {}, false};
+void BuildOutline(const SourceFile& given, Outline& outline, Messages& messages) {
+    // Front matter is no text of the document: its lines are read as blank ones.
+    const FrontMatter front = FindFrontMatter(given);
+    SourceFile stripped;
+    if (front.lines > 0) {
+        stripped = given;
+        BlankFrontMatter(stripped, front);
+    }
+    const SourceFile& source = front.lines > 0 ? stripped : given;
+    Build build{
+        source, messages, {messages, {}, 0, 0, {}, {}, 0, 0, SIZE_MAX, false, {}}, {}, false};
     BeginReading(build.reading, source);
     ReportCharactersOnce(build.reading, source);
     if (!IsCheapToParse(build.reading, source)) return;
