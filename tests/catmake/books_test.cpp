@@ -164,4 +164,126 @@ TEST_F(Books, FrontMatterIsTakenOff) {
     }
 }
 
+// A chapters line under a menu heading makes the included document's top headings items of
+// that menu, as though its headings were shifted: past a document's title, under a top item
+// as leaves, under the second top item as menus of their next level, under a menu of it as
+// its leaves; deeper headings head the text, drawn as a source's text headings are.
+TEST_F(Books, ChaptersAreItemsOfTheMenuAbove) {
+    struct Case {
+        std::string name;
+        Files files;
+        std::string katalog;
+        std::vector<std::string> sections;  // t01.txt, then t0201.txt and on
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"leaves of a top item, past the title",
+         {{"a.md", "# Guide\n{{#chapters news.md}}\n## Last\nEnd.\n"},
+          {"news.md",
+           "# NEWS\n\nIntro \xE2\x80\x94.\n\n## 2.1\n\nFixed *a*.\n\n### Details\n\nMore.\n\n"
+           "## 2.0\n\nFirst.\n"}},
+         DosLines({"Guide", "=010000", "2.1#t01", "2.0#t01", "Last#t01", "="}),
+         {DosLines({"=1=", "Fixed a.", "", "Details", "\xC4\xC4\xC4\xC4\xC4\xC4\xC4", "", "More.",
+                    "=2=", "First.", "=3=", "End.", "="})},
+         {"news.md:3:1: warning: text before the first chapter, a level-2 heading: no screen "
+          "shows it; put it under a heading",
+          At("news.md:3:7", Dash)}},
+        {"menus of the second top item",
+         {{"a.md", "# One\n## A\nx\n# Book\n{{#chapters inc/book.md}}\n"},
+          {"inc/book.md",
+           "# Part 1\n## Ch 1\nText 1.\n## Ch 2\n{{#include two.txt}}\n# Part 2\n## Ch 3\n"
+           "#### Deep\nText 3.\n"},
+          {"inc/two.txt", "Text 2.\n"}},
+         DosLines({"One", "Book", "=010000", "A#t01", "=020000", "Part 1", "Part 2", "=020100",
+                   "Ch 1#t0201", "Ch 2#t0201", "=020200", "Ch 3#t0202", "="}),
+         {DosLines({"=1=", "x", "="}), DosLines({"=1=", "Text 1.", "=2=", "Text 2.", "="}),
+          DosLines({"=1=", "Deep", "\xC4\xC4\xC4\xC4", "", "Text 3.", "="})},
+         {}},
+        {"leaves of a menu of the second top item, a title of front matter where none heads",
+         {{"a.md",
+           "# One\n## A\nx\n# Tools\n## Editors\n{{#chapters ed.md}}\n"
+           "{{#chapters plain.md}}\n## Shells\n### sh\ny\n"},
+          {"ed.md", "## vi\nKeys.\n## emacs\nMore keys.\n"},
+          {"plain.md", "---\ntitle: 'nano''s'\n---\nNo heading.\n"}},
+         DosLines({"One", "Tools", "=010000", "A#t01", "=020000", "Editors", "Shells", "=020100",
+                   "vi#t0201", "emacs#t0201", "nano's#t0201", "=020200", "sh#t0202", "="}),
+         {DosLines({"=1=", "x", "="}),
+          DosLines({"=1=", "Keys.", "=2=", "More keys.", "=3=", "No heading.", "="}),
+          DosLines({"=1=", "y", "="})},
+         {}},
+        {"a source's front matter titles its top item",
+         {{"a.md", "---\ntitle: Guide\n---\n## A\nText.\n"}},
+         DosLines({"Guide", "=010000", "A#t01", "="}),
+         {DosLines({"=1=", "Text.", "="})},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Messages(c.files), c.messages);
+        EXPECT_EQ(Slurp("katalog.txt"), c.katalog);
+        for (std::size_t k = 0; k < c.sections.size(); ++k) {
+            EXPECT_EQ(Slurp(k == 0 ? "t01.txt" : "t020" + std::to_string(k) + ".txt"),
+                      c.sections[k]);
+        }
+    }
+}
+
+// The menus' rules hold for chapters as for headings, and each fault is said at the line of
+// the file that holds it: the chapters line's, or the included file's own.
+TEST_F(Books, ChaptersFollowTheMenusRules) {
+    struct Case {
+        std::string name;
+        Files files;
+        std::vector<std::string> messages;
+    };
+    std::string many;
+    for (int k = 1; k <= 100; ++k) many += "# C" + std::to_string(k) + "\nx\n";
+    const Case cases[] = {
+        {"in a leaf's text",
+         {{"a.md", "# T\n## A\n{{#chapters b.md}}\n"}},
+         {"a.md:3:1: error: a chapters line in a leaf's text: chapters are items of a menu, so "
+          "the line goes under a level-1 heading, or a level-2 heading of the second top item; "
+          "to show the file here, include it with {{#include}}"}},
+        {"before any heading, and with text below it",
+         {{"a.md", "{{#chapters b.md}}\n\n# T\n{{#chapters b.md}}\nmore\n## A\nx\n"}},
+         {"a.md:1:1: error: a chapters line under no menu heading: its chapters belong to no "
+          "menu",
+          "a.md:4:1: error: a chapters line with text right above or below it: give it a line "
+          "of its own, with a blank line or a heading on either side"}},
+        {"text after it",
+         {{"a.md", "# T\n{{#chapters b.md}}\n\nLost.\n"}, {"b.md", "# B\nx\n"}},
+         {"a.md:4:1: warning: text after a chapters line: no screen shows it; put it under a "
+          "heading of its own"}},
+        {"the second top item's chapters with no next level, or text of their own",
+         {{"a.md", "# One\n## A\nx\n# Book\n{{#chapters b.md}}\n"},
+          {"b.md", "# P1\nOwn.\n## C\ny\n# P2\n"}},
+         {"b.md:2:1: error: text under a level-2 heading of the second top item: there every "
+          "level-2 heading is a menu and has no text of its own; put the text under a level-3 "
+          "heading",
+          "b.md:5:1: error: under the second top item every level-2 heading is a menu, and this "
+          "one has no level-3 heading under it: its menu would be empty; give it level-3 "
+          "headings"}},
+        {"no heading and no title, a missing file, the source itself",
+         {{"a.md", "# T\n{{#chapters b.md}}\n{{#chapters none.md}}\n\n{{#chapters a.md}}\n"},
+          {"b.md", "Text.\n"}},
+         {"a.md:1:1: error: this level-1 heading has no level-2 heading under it: its menu "
+          "would be empty",
+          "a.md:2:1: error: the file \"b.md\" has no heading to make chapters of, and no "
+          "title: include it under a heading of its own with {{#include}}",
+          "a.md:3:1: error: the included file \"none.md\" does not exist",
+          "a.md:5:1: error: the included file \"a.md\" would include itself without end: a.md "
+          "includes a.md"}},
+        {"a \"#\" in a chapter, and a hundred of them",
+         {{"a.md", "# T\n{{#chapters b.md}}\n"}, {"b.md", "# C#0\nx\n" + many}},
+         {"b.md:1:1: error: the heading holds \"#\", which ends an item's text in the "
+          "catalogue: write it otherwise",
+          "b.md:199:1: error: this heading's items go past the 99 a menu takes (parts of long "
+          "sections count as items): split the menu"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Messages(c.files), c.messages);
+    }
+}
+
 }  // namespace
