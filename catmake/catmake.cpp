@@ -9,6 +9,7 @@
 
 #include "authoring/command_line.h"
 #include "authoring/report.h"
+#include "catmake/book.h"
 #include "catmake/markdown.h"
 #include "catmake/outline.h"
 #include "catmake/output.h"
@@ -79,7 +80,11 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     Messages messages;
     Outline outline;
-    BuildOutline(source, outline, messages);
+    if (IsSummary(source)) {
+        BuildSummaryOutline(source, outline, messages);
+    } else {
+        BuildOutline(source, outline, messages);
+    }
     const WriteResult written =
         Count(messages, Severity::Error) == 0
             ? WriteCatalogue(arguments.directory, outline, outline.files, err, failure)

@@ -286,4 +286,94 @@ TEST_F(Books, ChaptersFollowTheMenusRules) {
     }
 }
 
+// An mdBook summary's lists of links are the menus: the top-level items (and links in
+// paragraphs of their own) the top menu, their nested items the menus' items, a third level
+// in the second top item; a menu's own page is its chapters, or, where it has nested items,
+// its first leaf. Parts, drafts and links out of the book are left out, each with a warning.
+TEST_F(Books, ASummaryMakesTheMenus) {
+    const Files book = {
+        {"book/intro.md", "# Introduction\n\nWelcome.\n"},
+        {"book/tools/editors.md", "# Editors\nPick one.\n"},
+        {"book/tools/vi.md", "Modes.\n"},
+        {"book/tools/shells.md", "## sh\nOld.\n## bash\nNew.\n"},
+        {"book/guide/index.md", "Start here.\n"},
+        {"book/guide/install.md", "Run make.\n"},
+        {"book/guide/use it.md", "Type.\n"},
+        {"book/ref.md", "Lookup.\n"},
+    };
+    const std::string summary =
+        "# Summary\n\n[Introduction](intro.md)\n\n- [Tools]()\n  - [Editors](tools/editors.md)\n"
+        "    - [vi](tools/vi.md)\n  - [Shells](tools/shells.md)\n- [Guide](guide/index.md)\n"
+        "  - [Install](guide/install.md)\n  - [Use](guide/use%20it.md#top)\n"
+        "- [Reference](ref.md)\n\n---\n\n# Appendix\n\n- [Draft]()\n- [Site](https://x.org/)\n";
+    const std::string katalog =
+        DosLines({"Introduction",     "Tools",     "Guide",       "Reference", "=010000",
+                  "Introduction#t01", "=020000",   "Editors",     "Shells",    "=020100",
+                  "Editors#t0201",    "vi#t0201",  "=020200",     "sh#t0202",  "bash#t0202",
+                  "=030000",          "Guide#t03", "Install#t03", "Use#t03",   "=040000",
+                  "Reference#t04",    "="});
+    for (const std::string name : {"book/SUMMARY.md", "book/contents.md"}) {
+        SCOPED_TRACE(name);
+        Files files = book;
+        files.emplace_back(name, summary);
+        EXPECT_EQ(MessagesOf(files, name),
+                  (std::vector<std::string>{
+                      name + ":16:1: warning: a part title: catbrowse's menus have no level for "
+                             "parts, so it is left out, and its chapters follow those before "
+                             "them in the top menu",
+                      name + ":18:3: warning: a draft chapter, a link with no page: left out",
+                      name + ":19:3: warning: a link out of the book, to \"https://x.org/\": "
+                             "catmake reads no address; left out",
+                      "catmake: 0 errors, 3 warnings, 0 notes"}));
+        EXPECT_EQ(Slurp("katalog.txt"), katalog);
+        EXPECT_EQ(Slurp("t01.txt"), DosLines({"=1=", "Welcome.", "="}));
+        EXPECT_EQ(Slurp("t0201.txt"), DosLines({"=1=", "Editors", "\xCD\xCD\xCD\xCD\xCD\xCD\xCD",
+                                                "", "Pick one.", "=2=", "Modes.", "="}));
+        EXPECT_EQ(Slurp("t0202.txt"), DosLines({"=1=", "Old.", "=2=", "New.", "="}));
+        EXPECT_EQ(Slurp("t03.txt"),
+                  DosLines({"=1=", "Start here.", "=2=", "Run make.", "=3=", "Type.", "="}));
+        EXPECT_EQ(Slurp("t04.txt"), DosLines({"=1=", "Lookup.", "="}));
+    }
+}
+
+// A summary's faults are said at its own lines: an item nested deeper than the menus go, a
+// page that is missing; a summary that links to nothing makes no catalogue.
+TEST_F(Books, ASummarysFaultsAreSaidAtItsLines) {
+    struct Case {
+        std::string name;
+        std::string summary;
+        std::vector<std::string> messages;
+    };
+    const std::string deep =
+        "error: an item nested this deep: catbrowse has a third menu level under the second top "
+        "item only, so a list nests two deep, or three in the second top item; move it up a "
+        "level";
+    // A menu whose page cannot be read has no items.
+    const std::string empty =
+        "error: under the second top item every level-2 heading is a menu, and this one has no "
+        "level-3 heading under it: its menu would be empty; give it level-3 headings";
+    const Case cases[] = {
+        {"nested too deep, and missing pages",
+         "- [A](a.md)\n  - [B](a.md)\n    - [C](a.md)\n- [D](d.md)\n  - [E](a.md)\n"
+         "    - [F](a.md)\n      - [G](a.md)\n  - [H](none.md)\n",
+         {"SUMMARY.md:3:7: " + deep,
+          "SUMMARY.md:4:1: error: the included file \"d.md\" does not exist",
+          "SUMMARY.md:4:3: " + empty, "SUMMARY.md:7:9: " + deep,
+          "SUMMARY.md:8:1: error: the included file \"none.md\" does not exist",
+          "SUMMARY.md:8:5: " + empty}},
+        {"no page",
+         "# Summary\n\n- [Draft]()\n",
+         {"SUMMARY.md:1:1: error: the summary links to no page: a catalogue needs at least one "
+          "top item",
+          "SUMMARY.md:3:3: warning: a draft chapter, a link with no page: left out"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> messages =
+            MessagesOf({{"SUMMARY.md", c.summary}, {"a.md", "Text.\n"}}, "SUMMARY.md");
+        messages.pop_back();
+        EXPECT_EQ(messages, c.messages);
+    }
+}
+
 }  // namespace
