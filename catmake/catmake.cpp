@@ -1,6 +1,7 @@
 // catmake/catmake.cpp: the command line.
 #include "catmake/catmake.h"
 
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
@@ -74,13 +75,15 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     SourceFile source;
     std::string failure;
-    if (!ReadSource(arguments.source, source, failure)) {
-        err << "catmake: " << authoring::Printable(arguments.source) << ' ' << failure << '\n';
-        return 2;
-    }
     Messages messages;
     Outline outline;
-    if (IsSummary(source)) {
+    std::error_code unknown;
+    if (std::filesystem::is_directory(arguments.source, unknown)) {
+        BuildTreeOutline(arguments.source, arguments.directory, outline, messages);
+    } else if (!ReadSource(arguments.source, source, failure)) {
+        err << "catmake: " << authoring::Printable(arguments.source) << ' ' << failure << '\n';
+        return 2;
+    } else if (IsSummary(source)) {
         BuildSummaryOutline(source, outline, messages);
     } else {
         BuildOutline(source, outline, messages);

@@ -44,8 +44,8 @@ protected:
             testsupport::RunTool(catmake::RunCatmake, "catmake", {"-o", "out", source}).err);
     }
 
-    static std::string Slurp(const std::string& name) {
-        std::ifstream in("out/" + name, std::ios::binary);
+    static std::string Slurp(const std::string& name, const std::string& folder = "out/") {
+        std::ifstream in(folder + name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 };
@@ -373,6 +373,80 @@ TEST_F(Books, ASummarysFaultsAreSaidAtItsLines) {
             MessagesOf({{"SUMMARY.md", c.summary}, {"a.md", "Text.\n"}}, "SUMMARY.md");
         messages.pop_back();
         EXPECT_EQ(messages, c.messages);
+    }
+}
+
+// A folder tree: its folders are the top menu and its pages the leaves, titled by their first
+// heading, a title of front matter or their name; an index orders a folder's items and titles
+// it, and is a page where it holds text of its own; the tree's own pages make a first top item,
+// and the second top item's own pages a first menu. Hidden files, other files, and the
+// catalogue written into the tree are passed over, so a second run reads what the first did.
+TEST_F(Books, AFolderTreeMakesTheMenus) {
+    Clear();
+    const Files files = {
+        {"docs/README.md",
+         "# My book\n\nRead me first.\n\n- [Tools](tools/)\n- [Setup](./setup/index.md)\n"},
+        {"docs/NOTES.txt", "plain notes\n"},
+        {"docs/.hidden.md", "# Hidden\n"},
+        {"docs/picture.png", "PNG"},
+        {"docs/setup/index.md", "- [b](b.md)\n"},
+        {"docs/setup/a.md", "# First\nText a.\n## Sub\nMore.\n"},
+        {"docs/setup/b.md", "---\ntitle: Second\n---\nNo heading.\n"},
+        {"docs/tools/README.md", "# Tools\n"},
+        {"docs/tools/x.md", "Own page.\n"},
+        {"docs/tools/editors/vi.md", "# vi\nModes.\n"},
+        {"docs/tools/editors/nano.txt", "Keys.\n"},
+        {"docs/tools/empty/image.png", "PNG"},
+    };
+    for (const auto& [name, bytes] : files) WriteFile(name, bytes);
+    const std::string katalog =
+        DosLines({"General", "Tools", "setup", "=010000", "My book#t01", "NOTES#t01", "=020000",
+                  "General", "editors", "=020100", "x#t0201", "=020200", "nano#t0202", "vi#t0202",
+                  "=030000", "Second#t03", "First#t03", "="});
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const testsupport::Outcome outcome =
+            testsupport::RunTool(catmake::RunCatmake, "catmake", {"-o", "docs/out", "docs"});
+        EXPECT_EQ(testsupport::LinesOf(outcome.err),
+                  (std::vector<std::string>{
+                      "docs/tools/empty/:1: warning: the folder holds no page that catmake reads "
+                      "(.md, .markdown, .txt, each also .gz): left out",
+                      "catmake: 0 errors, 1 warning, 0 notes"}));
+        EXPECT_EQ(Slurp("katalog.txt", "docs/out/"), katalog);
+    }
+    EXPECT_EQ(Slurp("t01.txt", "docs/out/"),
+              DosLines({"=1=", "Read me first.", "", "\xF9 Tools <tools/>",
+                        "\xF9 Setup <./setup/index.md>", "=2=", "plain notes", "="}));
+    EXPECT_EQ(Slurp("t0202.txt", "docs/out/"), DosLines({"=1=", "Keys.", "=2=", "Modes.", "="}));
+    EXPECT_EQ(Slurp("t03.txt", "docs/out/"), DosLines({"=1=", "No heading.", "=2=", "Text a.", "",
+                                                       "Sub", "\xCD\xCD\xCD", "", "More.", "="}));
+}
+
+// A tree's faults: a folder deeper than the menus go, said at the folder; a tree with no page.
+TEST_F(Books, ATreesFaultsAreSaidAtItsFolders) {
+    const std::string deep =
+        ":1: error: a folder this deep: catbrowse has a third menu level under the second top "
+        "item only, so a folder of the tree holds folders, and a folder in the second top "
+        "item's folder holds folders, but no other; move its pages up a folder";
+    struct Case {
+        std::string name;
+        Files files;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"too deep",
+         {{"t/a/in/x.md", "x"}, {"t/b/in/y.md", "y"}, {"t/b/in/deeper/z.md", "z"}},
+         {"t/a/in/" + std::string(deep), "t/b/in/deeper/" + std::string(deep),
+          "catmake: 2 errors, 0 warnings, 0 notes"}},
+        {"no page",
+         {{"t/a.png", "PNG"}},
+         {"t/:1: error: the folder holds no page and no folder of pages that catmake reads: a "
+          "catalogue needs at least one top item",
+          "catmake: 1 error, 0 warnings, 0 notes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MessagesOf(c.files, "t"), c.messages);
     }
 }
 
