@@ -19,15 +19,28 @@
 namespace catmake {
 
 namespace {
-constexpr std::string_view Usage = "usage: catmake [--help] [--version] [-o DIR] SOURCE.md\n";
+constexpr std::string_view Usage =
+    "usage: catmake [--help] [--version] [-o DIR] SOURCE.md|SUMMARY.md|FOLDER\n";
 constexpr std::string_view Help =
-    "usage: catmake [--help] [--version] [-o DIR] SOURCE.md\n"
+    "usage: catmake [--help] [--version] [-o DIR] SOURCE.md|SUMMARY.md|FOLDER\n"
     "\n"
     "Builds a catbrowse catalogue from Markdown: reads SOURCE.md and the files it includes\n"
     "with {{#include PATH}}, and writes katalog.txt and its topic files into DIR (the\n"
     "current directory when none is given). Level-1 headings are the top menu, level 2\n"
     "the menus under them, level 3 the third level under the second top item; the text\n"
-    "under each leaf is laid out to 70 columns in code page 437. Messages:\n"
+    "under each leaf is laid out to 70 columns in code page 437.\n"
+    "\n"
+    "{{#include PATH:2:10}} takes lines 2 to 10 of PATH (PATH:2 line 2, PATH::10 lines 1\n"
+    "to 10, PATH:2: line 2 to the end). {{#chapters PATH}}, on a line of its own under a\n"
+    "menu heading, makes the top headings of the Markdown file PATH items of that menu.\n"
+    "Front matter (a first line \"---\", up to \"---\" or \"...\") is skipped, and its\n"
+    "title: heads a document that has no level-1 heading.\n"
+    "\n"
+    "A source named SUMMARY.md, or made only of lists of links, is an mdBook summary: its\n"
+    "nested lists are the menus and each linked page a leaf. A FOLDER is a tree: its\n"
+    "folders are the top menu, their pages (.md, .markdown, .txt, also .gz) the leaves,\n"
+    "titled by their first heading; an index.md or README.md orders a folder's items.\n"
+    "See catmake(1). Messages:\n"
     "\n"
     "  FILE:LINE:COL: error|warning|note: message\n"
     "\n"

@@ -74,7 +74,10 @@ TEST_F(Catmake, CommandLine) {
         std::string outStart, errStart;
     };
     const CommandCase cases[] = {
-        {{"--help"}, 0, "usage: catmake [--help] [--version] [-o DIR] SOURCE.md\n\nBuilds", ""},
+        {{"--help"},
+         0,
+         "usage: catmake [--help] [--version] [-o DIR] SOURCE.md|SUMMARY.md|FOLDER\n\nBuilds",
+         ""},
         {{"-V"}, 0, "catmake " CATMAKE_VERSION "\n", ""},
         {{}, 2, "", "catmake: no source given\nusage: catmake"},
         {{"a.md", "b.md"}, 2, "", "catmake: one source at most, not 2\n"},
