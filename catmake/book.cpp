@@ -360,20 +360,18 @@ void SayOfFolder(Tree& tree, const std::string& path, Severity severity, std::st
     AddFinding(tree.reading.messages, path.empty() ? "./" : path, 1, severity, std::move(text));
 }
 
-Listing ListFolder(Tree& tree, const std::string& path) {
-    Listing listing{path, {}, {}, {}};
+// The folder's pages and folders; false when it cannot be listed.
+bool ListNames(const Tree& tree, const std::string& path, Listing& listing,
+               std::error_code& failure) {
+    listing = {path, {}, {}, {}};
     const std::string folder = path.empty() ? "." : path;
     const bool written = tree.output != FileIdentity{} && IdentityOf(folder) == tree.output;
-    std::error_code failure;
     std::vector<std::string> names;
     for (std::filesystem::directory_iterator entry(folder, failure), end; !failure && entry != end;
          entry.increment(failure)) {
         names.push_back(entry->path().filename().string());
     }
-    if (failure) {
-        SayOfFolder(tree, path, Severity::Error, "the folder cannot be read: " + failure.message());
-        return listing;
-    }
+    if (failure) return false;
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (name.starts_with('.')) continue;
@@ -395,7 +393,30 @@ Listing ListFolder(Tree& tree, const std::string& path) {
             break;
         }
     }
+    return true;
+}
+
+Listing ListFolder(Tree& tree, const std::string& path) {
+    Listing listing;
+    std::error_code failure;
+    if (!ListNames(tree, path, listing, failure)) {
+        SayOfFolder(tree, path, Severity::Error, "the folder cannot be read: " + failure.message());
+    }
     return listing;
+}
+
+// Whether a page stands in the folder or in a folder under it, so many folders deep at most
+// (a link that loops ends there). A folder without one, of pictures or examples, say, is
+// passed over as a file of another kind is; one that cannot be listed is said where it is read.
+bool HoldsPages(const Tree& tree, const std::string& path, int depth = 8) {
+    Listing listing;
+    std::error_code failure;
+    if (!ListNames(tree, path, listing, failure)) return true;
+    if (!listing.pages.empty()) return true;
+    return depth > 0 && std::any_of(listing.folders.begin(), listing.folders.end(),
+                                    [&](const std::string& name) {
+                                        return HoldsPages(tree, path + name + "/", depth - 1);
+                                    });
 }
 
 // A page read: a leaf's heading and its blocks. Markdown is read now, so that its first
@@ -533,22 +554,14 @@ std::vector<Leaf> LeavesOf(Tree& tree, const Folder& folder) {
     return leaves;
 }
 
-// The folders of a folder, read, empty ones left out with a warning.
+// The folders of a folder that hold pages, read.
 std::vector<Folder> FoldersOf(Tree& tree, const Folder& folder) {
     std::vector<Folder> folders;
     for (const std::string& name : folder.listing.folders) {
         const std::string path = folder.listing.path + name + "/";
+        if (!HoldsPages(tree, path)) continue;
         Folder inner = ReadFolder(tree, path, name);
-        if (IsEmpty(inner)) {
-            const bool written = tree.output != FileIdentity{} && IdentityOf(path) == tree.output;
-            if (!written) {
-                SayOfFolder(tree, path, Severity::Warning,
-                            "the folder holds no page that catmake reads (.md, .markdown, .txt, "
-                            "each also .gz): left out");
-            }
-            continue;
-        }
-        folders.push_back(std::move(inner));
+        if (!IsEmpty(inner)) folders.push_back(std::move(inner));
     }
     return folders;
 }
@@ -556,14 +569,17 @@ std::vector<Folder> FoldersOf(Tree& tree, const Folder& folder) {
 // Folders in a folder whose items are leaves: an error at each. True when there is one, so
 // that the caller keeps its menu from being said to be empty as well.
 bool SayTooDeep(Tree& tree, const Folder& folder) {
+    bool said = false;
     for (const std::string& name : folder.listing.folders) {
+        if (!HoldsPages(tree, folder.listing.path + name + "/")) continue;
+        said = true;
         SayOfFolder(tree, folder.listing.path + name + "/", Severity::Error,
                     "a folder this deep: catbrowse has a third menu level under the second top "
                     "item only, so a folder of the tree holds folders, and a folder in the "
                     "second top item's folder holds folders, but no other; move its pages up a "
                     "folder");
     }
-    return !folder.listing.folders.empty();
+    return said;
 }
 
 void PlanFolderTop(Tree& tree, const Folder& folder, bool second) {

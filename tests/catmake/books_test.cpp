@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "catcheck/catcheck.h"
 #include "catmake/catmake.h"
 #include "tests/catmake/run_on_a.h"
 #include "tests/support/test_support.h"
@@ -42,6 +44,17 @@ protected:
         for (const auto& [name, bytes] : files) WriteFile(name, bytes);
         return testsupport::LinesOf(
             testsupport::RunTool(catmake::RunCatmake, "catmake", {"-o", "out", source}).err);
+    }
+
+    // catcheck's last line on a catalogue: what it finds in it.
+    static std::string CheckedBy(const std::string& folder) {
+        std::vector<std::string> arguments = {"catcheck", folder};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        std::ostringstream out, err;
+        catcheck::RunCatcheck(2, argv.data(), out, err);
+        const std::vector<std::string> said = testsupport::LinesOf(out.str());
+        return said.empty() ? "" : said.back().substr(0, said.back().find(" in "));
     }
 
     static std::string Slurp(const std::string& name, const std::string& folder = "out/") {
@@ -333,6 +346,7 @@ TEST_F(Books, ASummaryMakesTheMenus) {
         EXPECT_EQ(Slurp("t03.txt"),
                   DosLines({"=1=", "Start here.", "=2=", "Run make.", "=3=", "Type.", "="}));
         EXPECT_EQ(Slurp("t04.txt"), DosLines({"=1=", "Lookup.", "="}));
+        EXPECT_EQ(CheckedBy("out"), "catcheck: 0 errors, 0 warnings, 0 notes");
     }
 }
 
@@ -379,8 +393,9 @@ TEST_F(Books, ASummarysFaultsAreSaidAtItsLines) {
 // A folder tree: its folders are the top menu and its pages the leaves, titled by their first
 // heading, a title of front matter or their name; an index orders a folder's items and titles
 // it, and is a page where it holds text of its own; the tree's own pages make a first top item,
-// and the second top item's own pages a first menu. Hidden files, other files, and the
-// catalogue written into the tree are passed over, so a second run reads what the first did.
+// and the second top item's own pages a first menu. Hidden files, other files, folders without
+// pages and the catalogue written into the tree are passed over, so a second run reads what
+// the first did.
 TEST_F(Books, AFolderTreeMakesTheMenus) {
     Clear();
     const Files files = {
@@ -408,11 +423,9 @@ TEST_F(Books, AFolderTreeMakesTheMenus) {
         const testsupport::Outcome outcome =
             testsupport::RunTool(catmake::RunCatmake, "catmake", {"-o", "docs/out", "docs"});
         EXPECT_EQ(testsupport::LinesOf(outcome.err),
-                  (std::vector<std::string>{
-                      "docs/tools/empty/:1: warning: the folder holds no page that catmake reads "
-                      "(.md, .markdown, .txt, each also .gz): left out",
-                      "catmake: 0 errors, 1 warning, 0 notes"}));
+                  std::vector<std::string>{"catmake: 0 errors, 0 warnings, 0 notes"});
         EXPECT_EQ(Slurp("katalog.txt", "docs/out/"), katalog);
+        EXPECT_EQ(CheckedBy("docs/out"), "catcheck: 0 errors, 0 warnings, 0 notes");
     }
     EXPECT_EQ(Slurp("t01.txt", "docs/out/"),
               DosLines({"=1=", "Read me first.", "", "\xF9 Tools <tools/>",
@@ -422,7 +435,8 @@ TEST_F(Books, AFolderTreeMakesTheMenus) {
                                                        "Sub", "\xCD\xCD\xCD", "", "More.", "="}));
 }
 
-// A tree's faults: a folder deeper than the menus go, said at the folder; a tree with no page.
+// A tree's faults: a folder of pages deeper than the menus go, said at the folder; a tree with
+// no page.
 TEST_F(Books, ATreesFaultsAreSaidAtItsFolders) {
     const std::string deep =
         ":1: error: a folder this deep: catbrowse has a third menu level under the second top "
@@ -434,8 +448,12 @@ TEST_F(Books, ATreesFaultsAreSaidAtItsFolders) {
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"too deep",
-         {{"t/a/in/x.md", "x"}, {"t/b/in/y.md", "y"}, {"t/b/in/deeper/z.md", "z"}},
+        {"too deep, where pages are",
+         {{"t/a/in/x.md", "x"},
+          {"t/a/pictures/p.png", "PNG"},
+          {"t/b/in/y.md", "y"},
+          {"t/b/in/deeper/z.md", "z"},
+          {"t/b/in/examples/e.c", "int e;"}},
          {"t/a/in/" + std::string(deep), "t/b/in/deeper/" + std::string(deep),
           "catmake: 2 errors, 0 warnings, 0 notes"}},
         {"no page",
