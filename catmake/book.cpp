@@ -318,7 +318,8 @@ void PlanTop(Reader& reader, const Chapter& chapter, bool second) {
 
 // A folder tree.
 constexpr std::string_view GeneralName = "General";  // the menu of a folder's own pages
-constexpr std::string_view IndexNames[] = {"index.md", "README.md"};
+constexpr std::string_view IndexNames[] = {"index.md", "README.md", "index.md.gz",
+                                           "README.md.gz"};  // Debian compresses its READMEs
 constexpr std::string_view KatalogName = "katalog.txt";
 
 // A file as the system knows it; none for one that does not stat.
@@ -423,13 +424,13 @@ bool HoldsPages(const Tree& tree, const std::string& path, int depth = 8) {
 // heading titles it; plain text is read where it is laid out, as an include at its first line.
 struct Page {
     Leaf leaf;
-    bool titled = false;               // by a heading or a title of its own, not its name
+    bool titled = false;  // by a title of its own (title-like heading, front matter), not its name
     const SourceFile* file = nullptr;  // Markdown's
     std::vector<cmark_node*> blocks;   // all of Markdown's
 };
 
-// The page's title and text: its first heading, taken out of the text where the text begins
-// with it; else its front matter's title; else its name.
+// The page's item text and text: its first heading; else its front matter's title; else its
+// name.
 bool ReadPage(Tree& tree, const std::string& folder, const std::string& name, Page& page) {
     const SourceFile& place = KeepFile(tree.plan, SourceFile{folder + name, {}, {0}, 0});
     if (!IsMarkdownName(name)) {
@@ -447,7 +448,15 @@ bool ReadPage(Tree& tree, const std::string& folder, const std::string& name, Pa
     page.blocks = TopBlocks(AddDocument(tree.plan, *page.file));
     const auto heading = std::find_if(page.blocks.begin(), page.blocks.end(),
                                       [](cmark_node* block) { return HeadingLevel(block) > 0; });
-    page.titled = heading != page.blocks.end() || !front.title.empty();
+    // A title: the first block a heading, and no other heading of its level or above. It
+    // leaves the text, which the item heads already; a first heading of several, as a NEWS
+    // file's first release, stays in it.
+    const bool title =
+        heading == page.blocks.begin() && heading != page.blocks.end() &&
+        std::none_of(heading + 1, page.blocks.end(), [&](cmark_node* block) {
+            return HeadingLevel(block) > 0 && HeadingLevel(block) <= HeadingLevel(*heading);
+        });
+    page.titled = title || (heading == page.blocks.end() && !front.title.empty());
     if (heading != page.blocks.end()) {
         page.leaf.heading = *heading;
     } else {
@@ -455,7 +464,7 @@ bool ReadPage(Tree& tree, const std::string& folder, const std::string& name, Pa
                                         front.title.empty() ? StemOf(name) : front.title);
     }
     page.leaf.blocks = page.blocks;
-    if (heading == page.blocks.begin()) page.leaf.blocks.erase(page.leaf.blocks.begin());
+    if (title) page.leaf.blocks.erase(page.leaf.blocks.begin());
     return true;
 }
 

@@ -407,6 +407,7 @@ TEST_F(Books, AFolderTreeMakesTheMenus) {
         {"docs/setup/index.md", "- [b](b.md)\n"},
         {"docs/setup/a.md", "# First\nText a.\n## Sub\nMore.\n"},
         {"docs/setup/b.md", "---\ntitle: Second\n---\nNo heading.\n"},
+        {"docs/setup/news.md", "# 1.1\nFix.\n# 1.0\nFirst.\n"},
         {"docs/tools/README.md", "# Tools\n"},
         {"docs/tools/x.md", "Own page.\n"},
         {"docs/tools/editors/vi.md", "# vi\nModes.\n"},
@@ -417,7 +418,7 @@ TEST_F(Books, AFolderTreeMakesTheMenus) {
     const std::string katalog =
         DosLines({"General", "Tools", "setup", "=010000", "My book#t01", "NOTES#t01", "=020000",
                   "General", "editors", "=020100", "x#t0201", "=020200", "nano#t0202", "vi#t0202",
-                  "=030000", "Second#t03", "First#t03", "="});
+                  "=030000", "Second#t03", "First#t03", "1.1#t03", "="});
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         const testsupport::Outcome outcome =
@@ -431,8 +432,11 @@ TEST_F(Books, AFolderTreeMakesTheMenus) {
               DosLines({"=1=", "Read me first.", "", "\xF9 Tools <tools/>",
                         "\xF9 Setup <./setup/index.md>", "=2=", "plain notes", "="}));
     EXPECT_EQ(Slurp("t0202.txt", "docs/out/"), DosLines({"=1=", "Keys.", "=2=", "Modes.", "="}));
-    EXPECT_EQ(Slurp("t03.txt", "docs/out/"), DosLines({"=1=", "No heading.", "=2=", "Text a.", "",
-                                                       "Sub", "\xCD\xCD\xCD", "", "More.", "="}));
+    EXPECT_EQ(Slurp("t03.txt", "docs/out/"),
+              DosLines({"=1=", "No heading.",  "=2=", "Text a.", "",
+                        "Sub", "\xCD\xCD\xCD", "",    "More.",   "=3=",
+                        "1.1", "\xCD\xCD\xCD", "",    "Fix.",    "",
+                        "1.0", "\xCD\xCD\xCD", "",    "First.",  "="}));
 }
 
 // A tree's faults: a folder of pages deeper than the menus go, said at the folder; a tree with
