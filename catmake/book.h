@@ -2,7 +2,7 @@
 // (SUMMARY.md), whose nested lists of links are the menus, and a folder tree, whose folders
 // are the menus and whose files are the leaves. Each becomes a plan of menus (menu_plan.h)
 // laid out under the same rules as a source's headings, and every message names the line
-// of the summary or of the page that it is about.
+// of the summary or of the page that it is about. book.cpp reads a summary, tree.cpp a tree.
 #pragma once
 
 #include <string>
