@@ -286,10 +286,16 @@ TEST_F(Books, ChaptersFollowTheMenusRules) {
           "a.md:3:1: error: the included file \"none.md\" does not exist",
           "a.md:5:1: error: the included file \"a.md\" would include itself without end: a.md "
           "includes a.md"}},
-        {"a \"#\" in a chapter, and a hundred of them",
-         {{"a.md", "# T\n{{#chapters b.md}}\n"}, {"b.md", "# C#0\nx\n" + many}},
+        {"a \"#\" in a chapter, one too long, and a hundred of them",
+         {{"a.md", "# T\n{{#chapters b.md}}\n"},
+          {"b.md",
+           "# C#0\nx\n# A heading far too long to fit into the fifty-nine characters a menu item "
+           "shows\nx\n" +
+               many}},
          {"b.md:1:1: error: the heading holds \"#\", which ends an item's text in the "
           "catalogue: write it otherwise",
+          "b.md:3:1: warning: the heading is 78 characters and an item shows 59: shortened to "
+          "\"A heading far too long to fit into the fifty-nine\"",
           "b.md:199:1: error: this heading's items go past the 99 a menu takes (parts of long "
           "sections count as items): split the menu"}},
     };
@@ -375,6 +381,11 @@ TEST_F(Books, ASummarysFaultsAreSaidAtItsLines) {
           "SUMMARY.md:4:3: " + empty, "SUMMARY.md:7:9: " + deep,
           "SUMMARY.md:8:1: error: the included file \"none.md\" does not exist",
           "SUMMARY.md:8:5: " + empty}},
+        {"links in one paragraph, each at its own line",
+         "[A](a.md)\n[B](b.md)\n",
+         {"SUMMARY.md:2:1: error: the included file \"b.md\" does not exist",
+          "SUMMARY.md:2:1: error: this level-1 heading has no level-2 heading under it: its "
+          "menu would be empty"}},
         {"no page",
          "# Summary\n\n- [Draft]()\n",
          {"SUMMARY.md:1:1: error: the summary links to no page: a catalogue needs at least one "
