@@ -483,4 +483,25 @@ TEST_F(Books, ATreesFaultsAreSaidAtItsFolders) {
     }
 }
 
+// A real NEWS file of this machine, where one is: its releases are items, and the catalogue
+// passes catcheck.
+TEST_F(Books, ARealNewsFileGivesItsReleasesAsChapters) {
+    const char* const candidates[] = {"/usr/share/doc/man-db/NEWS.md.gz",
+                                      "/usr/share/doc/libpipeline1/NEWS.md.gz",
+                                      "/usr/share/doc/polkitd/NEWS.md.gz"};
+    std::string news;
+    for (const char* candidate : candidates) {
+        if (std::filesystem::exists(candidate)) {
+            news = candidate;
+            break;
+        }
+    }
+    if (news.empty()) GTEST_SKIP() << "no NEWS.md.gz here";
+    SCOPED_TRACE(news);
+    Messages({{"a.md", "# Releases\n{{#chapters " + news + "}}\n"}});
+    const std::vector<std::string> items = testsupport::LinesOf(Slurp("katalog.txt"));
+    EXPECT_GT(items.size(), 6u);  // the top item, its list's start and end, and releases
+    EXPECT_EQ(CheckedBy("out"), "catcheck: 0 errors, 0 warnings, 0 notes");
+}
+
 }  // namespace
