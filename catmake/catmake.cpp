@@ -1,6 +1,7 @@
 // catmake/catmake.cpp: the command line.
 #include "catmake/catmake.h"
 
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "authoring/command_line.h"
 #include "authoring/report.h"
+#include "catmake/book.h"
 #include "catmake/markdown.h"
 #include "catmake/outline.h"
 #include "catmake/output.h"
@@ -19,16 +21,30 @@ namespace catmake {
 
 namespace {
 constexpr std::string_view Usage =
-    "usage: catmake [--help] [--version] [-v] [-w] [--clean] [-o DIR] SOURCE.md\n";
+    "usage: catmake [--help] [--version] [-v] [-w] [--clean] [-o DIR]\n"
+    "               SOURCE.md|SUMMARY.md|FOLDER\n";
 constexpr std::string_view Help =
-    "usage: catmake [--help] [--version] [-v] [-w] [--clean] [-o DIR] SOURCE.md\n"
+    "usage: catmake [--help] [--version] [-v] [-w] [--clean] [-o DIR]\n"
+    "               SOURCE.md|SUMMARY.md|FOLDER\n"
     "\n"
     "Builds a catbrowse catalogue from Markdown: reads SOURCE.md and the files it includes\n"
     "with {{#include PATH}}, and writes katalog.txt and its topic files into DIR (the\n"
     "current directory when none is given). Level-1 headings are the top menu, level 2\n"
     "the menus under them, level 3 the third level under the second top item; the text\n"
-    "under each leaf is laid out to 70 columns in code page 437. First a line with the\n"
-    "counts and what was written, then the errors, then the warnings and notes by file:\n"
+    "under each leaf is laid out to 70 columns in code page 437.\n"
+    "\n"
+    "{{#include PATH:2:10}} takes lines 2 to 10 of PATH (PATH:2 line 2, PATH::10 lines 1\n"
+    "to 10, PATH:2: line 2 to the end). {{#chapters PATH}}, on a line of its own under a\n"
+    "menu heading, makes the top headings of the Markdown file PATH items of that menu.\n"
+    "Front matter (a first line \"---\", up to \"---\" or \"...\") is skipped, and its\n"
+    "title: heads a document that has no level-1 heading.\n"
+    "\n"
+    "A source named SUMMARY.md, or made only of lists of links, is an mdBook summary: its\n"
+    "nested lists are the menus and each linked page a leaf. A FOLDER is a tree: its\n"
+    "folders are the top menu, their pages (.md, .markdown, .txt, also .gz) the leaves,\n"
+    "titled by their first heading; an index.md or README.md orders a folder's items.\n"
+    "See catmake(1). First a line with the counts and what was written, then the errors,\n"
+    "then the warnings and notes by file:\n"
     "\n"
     "  FILE:LINE:COL: error|warning|note: message\n"
     "\n"
@@ -88,14 +104,21 @@ int Build(const Arguments& arguments, std::ostream& err, std::vector<std::string
     read = {arguments.source};
     SourceFile source;
     std::string failure;
-    if (!ReadSource(arguments.source, source, failure)) {
-        err << "catmake: " << authoring::Printable(arguments.source) << ' ' << failure << '\n';
-        return 2;
-    }
     Messages messages;
     Outline outline;
-    BuildOutline(source, outline, messages);
+    std::error_code unknown;
+    if (std::filesystem::is_directory(arguments.source, unknown)) {
+        BuildTreeOutline(arguments.source, arguments.directory, outline, messages);
+    } else if (!ReadSource(arguments.source, source, failure)) {
+        err << "catmake: " << authoring::Printable(arguments.source) << ' ' << failure << '\n';
+        return 2;
+    } else if (IsSummary(source)) {
+        BuildSummaryOutline(source, outline, messages);
+    } else {
+        BuildOutline(source, outline, messages);
+    }
     read = outline.files;
+    if (read.empty()) read = {arguments.source};
     const WriteResult written = Count(messages, Severity::Error) == 0
                                     ? WriteCatalogue(arguments.directory, outline, outline.files,
                                                      arguments.clean, err, failure)

@@ -8,7 +8,8 @@
 
 namespace catmake {
 
-// The whole program: catmake [--help] [--version] [-o DIR] SOURCE. Messages and the summary go
+// The whole program: catmake [--help] [--version] [-o DIR] SOURCE, where SOURCE is a Markdown
+// source, an mdBook summary or a folder tree (book.h). Messages and the summary go
 // to err, help and version to out. Gives the exit code: 0 when the catalogue was written with
 // nothing to warn of, 1 when it was written with warnings, 2 when nothing was written.
 int RunCatmake(int argc, char** argv, std::ostream& out, std::ostream& err);

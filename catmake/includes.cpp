@@ -10,6 +10,7 @@
 
 #include "authoring/text.h"
 #include "catalogue/topic.h"
+#include "catmake/line_range.h"
 #include "catmake/manual_page.h"
 #include "catmake/markdown.h"
 #include "catmake/plain_text.h"
@@ -41,9 +42,11 @@ bool HoldsIncludeLine(cmark_node* block, const SourceFile& file) {
 void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cmark_node*>& blocks,
                   Lines& lines, Breaks& breaks, int depth);
 
-// Lines of text past the first count ends of a line, which a leaf has no room for.
+// Lines of text past the first count ends of a line, which a leaf has no room for. Blank lines
+// at the start are not counted, as they lay out as nothing: those of a line range's start.
 std::string_view FirstLines(std::string_view text, std::size_t count) {
-    for (std::size_t at = 0; at < text.size(); ++at) {
+    for (std::size_t at = std::min(text.find_first_not_of(" \t\r\n\f"), text.size());
+         at < text.size(); ++at) {
         if (text[at] != '\n' && text[at] != '\r' && text[at] != '\f') continue;
         if (count-- == 0) return text.substr(0, at);
     }
@@ -126,22 +129,9 @@ std::vector<cmark_node*> TopBlocks(cmark_node* document) {
 void RenderInclude(Reading& reading, const SourceFile& from, int line, const std::string& path,
                    Lines& lines, Breaks& breaks, int depth) {
     SourceFile included;
-    const std::string full = JoinPath(FolderOf(from.path), path);
-    std::string failure = IncludeFault(reading, full, depth);
-    ++reading.includes;  // a failed one too: each may be an error of its own
-    if (!failure.empty() || !ReadSource(full, included, failure, ReadCapacity - reading.bytes)) {
-        AddFinding(reading.messages, from.path, line, 1, Severity::Error,
-                   "the included file " + authoring::QuotedRaw(full) + " " + failure);
-        // Every include after these would fail as well: reading stops.
-        if (IsPastRoom(failure) || reading.includes >= IncludeCapacity) reading.full = true;
-        return;
-    }
-    reading.bytes += included.text.size();
-    ReportReading(included, from.path, line, reading.messages);
+    if (!ReadIncluded(reading, from, line, path, depth, included)) return;
+    const std::string& full = included.path;
     const bool manualPage = !IsMarkdownName(full) && IsManualPage(full, included.text);
-    // a pager's bold and underline are their letters; a manual page's source is roff's
-    if (!IsMarkdownName(full) && !manualPage) DropAttributes(included);
-    ReportCharactersOnce(reading, included);
     RenderNotes notes;
     if (!IsMarkdownName(full)) {
         std::string shown;  // a manual page's layout, which groff makes
@@ -216,6 +206,53 @@ void BeginReading(Reading& reading, const SourceFile& source) {
 
 void ReportCharactersOnce(Reading& reading, const SourceFile& file) {
     if (reading.scanned.insert(file.path).second) ReportReplacements(file, reading.messages);
+}
+
+bool ReadIncluded(Reading& reading, const SourceFile& from, int line, const std::string& path,
+                  int depth, SourceFile& included, FrontMatter* front) {
+    std::string name = path;
+    const LineRange range = SplitLineRange(name);
+    const std::string full = JoinPath(FolderOf(from.path), name);
+    std::string failure = range.given ? RangeFault(range) : std::string();
+    if (failure.empty()) failure = IncludeFault(reading, full, depth);
+    ++reading.includes;  // a failed one too: each may be an error of its own
+    if (!failure.empty() || !ReadSource(full, included, failure, ReadCapacity - reading.bytes)) {
+        AddFinding(reading.messages, from.path, line, 1, Severity::Error,
+                   "the included file " + authoring::QuotedRaw(full) + " " + failure);
+        // Every include after these would fail as well: reading stops.
+        if (IsPastRoom(failure) || reading.includes >= IncludeCapacity) reading.full = true;
+        return false;
+    }
+    reading.bytes += included.text.size();
+    ReportReading(included, from.path, line, reading.messages);
+    if (range.given) {
+        const int count = LineCount(included);
+        const std::string has = "the included file " + authoring::QuotedRaw(full) + " has " +
+                                authoring::Counted(count, "line") + ", and the range " +
+                                RangeText(range);
+        if (range.first > count) {
+            AddFinding(reading.messages, from.path, line, 1, Severity::Warning,
+                       has + " begins past its end: nothing of it is included");
+        } else if (range.last != ToTheEnd && range.last > count) {
+            AddFinding(reading.messages, from.path, line, 1, Severity::Warning,
+                       has + " goes past its end: included to its end");
+        }
+        KeepLines(included, range);
+    }
+    if (IsMarkdownName(full)) {
+        const FrontMatter found = FindFrontMatter(included);
+        BlankFrontMatter(included, found);
+        if (front != nullptr) *front = found;
+    } else if (!IsManualPage(full, included.text)) {
+        DropAttributes(included);  // a pager's bold and underline are their letters
+    }
+    if (!range.given) {
+        ReportCharactersOnce(reading, included);
+    } else if (reading.excerpts.insert(full + ":" + RangeText(range)).second) {
+        reading.scanned.insert(full);
+        ReportReplacements(included, reading.messages);
+    }
+    return true;
 }
 
 void RenderText(Reading& reading, const SourceFile& file, const std::vector<cmark_node*>& blocks,

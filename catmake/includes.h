@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "catmake/front_matter.h"
 #include "catmake/messages.h"
 #include "catmake/render.h"
 #include "catmake/source.h"
@@ -49,6 +50,7 @@ struct Reading {
     std::size_t marks = 0;                 // marks of inline Markdown: at most MarkCapacity
     std::size_t lineRoom = SIZE_MAX;       // lines the leaf being laid out may take
     bool full = false;  // the catalogue cannot take what was read: reading stopped, and said
+    std::set<std::string> excerpts;  // line ranges of files whose characters were looked at
 };
 
 // Whether the file's text parses at a cost in proportion to its size (FindCostlyText); an
@@ -60,6 +62,14 @@ void BeginReading(Reading& reading, const SourceFile& source);
 
 // The replacement messages of a file, the first time the run reads it.
 void ReportCharactersOnce(Reading& reading, const SourceFile& file);
+
+// Reads the file an include at line of from names, relative to from's folder, as an include
+// line does: checked against the files on the way to it and the run's bounds, counted, only
+// the lines of a range after its path kept (line_range.h), its front matter taken off when
+// it is Markdown (given to front when asked for), and its characters reported once. False,
+// said at the include, when it cannot be included. depth: how many files deep from is.
+bool ReadIncluded(Reading& reading, const SourceFile& from, int line, const std::string& path,
+                  int depth, SourceFile& included, FrontMatter* front = nullptr);
 
 // Appends blocks of file, top-level blocks of its parse, to lines, and where each block
 // begins to breaks, an included file's blocks among them.

@@ -8,6 +8,7 @@
 #include "authoring/text.h"
 #include "catalogue/menu_list.h"
 #include "catalogue/topic.h"
+#include "catmake/chapters.h"
 #include "catmake/cp437.h"
 #include "catmake/includes.h"
 #include "catmake/markdown.h"
@@ -21,45 +22,35 @@ constexpr int ThirdLevelTop = catalogue::ThirdLevelTopItem;
 int LineOf(cmark_node* node) { return cmark_node_get_start_line(node); }
 int ColumnOf(cmark_node* node) { return std::max(1, cmark_node_get_start_column(node)); }
 
-int HeadingLevel(cmark_node* node) {
-    return cmark_node_get_type(node) == CMARK_NODE_HEADING ? cmark_node_get_heading_level(node) : 0;
-}
-
-// The headings that make the menus, with the blocks under each.
-struct Leaf {
-    cmark_node* heading = nullptr;
-    std::vector<cmark_node*> blocks;
-};
-struct Second {
-    Leaf leaf;                      // under a top item other than the second, the item is a leaf
-    std::vector<Leaf> thirds;       // under the second top item, its items
-    cmark_node* ownText = nullptr;  // under the second top item, text before its first item
-};
-struct Top {
-    cmark_node* heading = nullptr;
-    std::vector<Second> seconds;
-};
+// Where the text that comes next stands: under which kind of heading.
+enum class Place { Nothing, TopMenu, SecondMenu, Leaf };
 
 // One run: the source, what is said, and the files read so far.
 struct Build {
     const SourceFile& source;
     Messages& messages;
-    Reading reading;  // the source, and the files it includes
-    std::vector<Top> tops;
+    Reading& reading;  // the source, and the files it includes
+    MenuPlan& plan;
+    std::vector<Top>& tops;    // the plan's
     bool saidUnshown = false;  // text that no screen shows, said once a place
+    Place place = Place::Nothing;
+    bool afterChapters = false;  // under the menu heading, a chapters line came
 };
 
+// Said at the node's line of its own file.
 void Say(Build& build, cmark_node* node, Severity severity, std::string text) {
-    AddFinding(build.messages, build.source.path, LineOf(node), ColumnOf(node), severity,
-               std::move(text));
+    AddFinding(build.messages, FileOf(build.plan, node).path, LineOf(node), ColumnOf(node),
+               severity, std::move(text));
 }
 
 // A block that is no heading of the menus: it belongs to the leaf above it, if there is one.
 void PlaceText(Build& build, cmark_node* block) {
-    if (build.tops.empty() || build.tops.back().seconds.empty()) {
+    if (build.tops.empty() || build.tops.back().seconds.empty() || build.afterChapters) {
         if (!build.saidUnshown) {
             Say(build, block, Severity::Warning,
-                build.tops.empty()
+                build.afterChapters ? "text after a chapters line: no screen shows it; put it "
+                                      "under a heading of its own"
+                : build.tops.empty()
                     ? "text before the first heading: no screen shows it"
                     : "text between a level-1 heading and its first level-2 heading: no screen "
                       "shows it; put it under a level-2 heading");
@@ -79,14 +70,20 @@ void PlaceText(Build& build, cmark_node* block) {
 
 void PlaceHeading(Build& build, cmark_node* heading, int level) {
     build.saidUnshown = false;
+    build.afterChapters = false;
+    build.place = Place::Nothing;  // after a heading that makes no item
     if (level == 1) {
         build.tops.push_back({heading, {}});
+        build.place = Place::TopMenu;
     } else if (level == 2 && build.tops.empty()) {
         Say(build, heading, Severity::Error,
             "a level-2 heading before the first level-1 heading: it belongs to no menu; begin "
             "with a level-1 heading");
     } else if (level == 2) {
         build.tops.back().seconds.push_back({{heading, {}}, {}, nullptr});
+        build.place = build.tops.size() == static_cast<std::size_t>(ThirdLevelTop)
+                          ? Place::SecondMenu
+                          : Place::Leaf;
     } else if (build.tops.size() != static_cast<std::size_t>(ThirdLevelTop)) {
         Say(build, heading, Severity::Error,
             "a level-3 heading here: only the second top item has a third menu level; make it a "
@@ -97,6 +94,57 @@ void PlaceHeading(Build& build, cmark_node* heading, int level) {
             "belongs to no menu");
     } else {
         build.tops.back().seconds.back().thirds.push_back({heading, {}});
+        build.place = Place::Leaf;
+    }
+}
+
+// A chapters line: the chapters of its file are items of the menu whose heading is above it.
+void PlaceChapters(Build& build, int line, const std::string& path) {
+    build.saidUnshown = false;
+    if (build.place == Place::TopMenu || build.place == Place::SecondMenu) {
+        Top& top = build.tops.back();
+        const ChapterRole role = build.place == Place::SecondMenu ? ChapterRole::Thirds
+                                 : build.tops.size() == static_cast<std::size_t>(ThirdLevelTop)
+                                     ? ChapterRole::Menus
+                                     : ChapterRole::Leaves;
+        std::vector<Leaf> none;
+        AddChapters(build.reading, build.plan, build.source, line, path, role, nullptr, top.seconds,
+                    role == ChapterRole::Thirds ? top.seconds.back().thirds : none);
+        build.afterChapters = true;
+        return;
+    }
+    AddFinding(build.messages, build.source.path, line, 1, Severity::Error,
+               build.place == Place::Leaf
+                   ? "a chapters line in a leaf's text: chapters are items of a menu, so the line "
+                     "goes under a level-1 heading, or a level-2 heading of the second top item; "
+                     "to show the file here, include it with {{#include}}"
+                   : "a chapters line under no menu heading: its chapters belong to no menu");
+}
+
+// A paragraph of chapters lines, one after the other, is so many of them; a chapters line
+// among lines of text would be read as text.
+void PlaceParagraph(Build& build, cmark_node* block) {
+    const int first = LineOf(block);
+    const int last = cmark_node_get_end_line(block);
+    std::vector<std::string> paths;
+    for (int k = first; k <= last; ++k) {
+        if (std::optional<std::string> path = ChaptersPath(build.source.Line(k))) {
+            paths.push_back(std::move(*path));
+        }
+    }
+    if (paths.empty()) {
+        PlaceText(build, block);
+    } else if (paths.size() == static_cast<std::size_t>(last) - first + 1) {
+        for (int k = first; k <= last; ++k) {
+            PlaceChapters(build, k, paths[static_cast<std::size_t>(k - first)]);
+        }
+    } else {
+        for (int k = first; k <= last; ++k) {
+            if (!ChaptersPath(build.source.Line(k))) continue;
+            AddFinding(build.messages, build.source.path, k, 1, Severity::Error,
+                       "a chapters line with text right above or below it: give it a line of "
+                       "its own, with a blank line or a heading on either side");
+        }
     }
 }
 
@@ -106,9 +154,25 @@ void Shape(Build& build, cmark_node* document) {
         const int level = HeadingLevel(block);
         if (level >= 1 && level <= 3) {
             PlaceHeading(build, block, level);
+        } else if (cmark_node_get_type(block) == CMARK_NODE_PARAGRAPH) {
+            PlaceParagraph(build, block);
         } else {
             PlaceText(build, block);
         }
+    }
+}
+
+// A source whose first heading of the menus is a level 2: the title of its front matter is
+// the top item above it.
+void PlaceTitle(Build& build, cmark_node* document, const FrontMatter& front) {
+    if (front.title.empty()) return;
+    for (cmark_node* block = cmark_node_first_child(document); block != nullptr;
+         block = cmark_node_next(block)) {
+        const int level = HeadingLevel(block);
+        if (level == 1 || level == 3) return;
+        if (level != 2) continue;
+        PlaceHeading(build, MadeHeading(build.plan, build.source, front.titleLine, front.title), 1);
+        return;
     }
 }
 
@@ -197,7 +261,7 @@ void AddLeaf(Build& build, const Leaf& leaf, std::vector<Entry>& items) {
     Lines lines;
     Breaks breaks;
     build.reading.lineRoom = (Capacity - items.size()) * SectionLines;
-    RenderText(build.reading, build.source, leaf.blocks, lines, breaks);
+    RenderText(build.reading, TextFileOf(build.plan, leaf), leaf.blocks, lines, breaks);
     if (build.reading.full) {
         items.emplace_back();
         return;
@@ -257,15 +321,9 @@ Entry MakeTop(Build& build, const Top& top, bool thirdLevel) {
     }
     return entry;
 }
-}  // namespace
 
-void BuildOutline(const SourceFile& source, Outline& outline, Messages& messages) {
-    Build build{source, messages, {messages, {}, 0, 0, {}, {}, 0, 0, SIZE_MAX, false}, {}, false};
-    BeginReading(build.reading, source);
-    ReportCharactersOnce(build.reading, source);
-    if (!IsCheapToParse(build.reading, source)) return;
-    cmark_node* document = ParseMarkdown(source.text);
-    Shape(build, document);
+// The plan's menus and sections, the structure's rules checked.
+void Finish(Build& build, Outline& outline) {
     CheckShape(build);
     bool said = false;
     for (std::size_t t = 0; t < build.tops.size(); ++t) {
@@ -275,6 +333,39 @@ void BuildOutline(const SourceFile& source, Outline& outline, Messages& messages
     }
     outline.files.assign(build.reading.scanned.begin(), build.reading.scanned.end());
     ReleaseDocuments();  // every document parsed for this outline, at once
+}
+}  // namespace
+
+Reading StartReading(const SourceFile& source, Messages& messages) {
+    Reading reading{messages, {}, 0, 0, {}, {}, 0, 0, SIZE_MAX, false, {}};
+    BeginReading(reading, source);
+    ReportCharactersOnce(reading, source);
+    return reading;
+}
+
+void BuildOutline(const SourceFile& given, Outline& outline, Messages& messages) {
+    // Front matter is no text of the document: its lines are read as blank ones.
+    const FrontMatter front = FindFrontMatter(given);
+    SourceFile stripped;
+    if (front.lines > 0) {
+        stripped = given;
+        BlankFrontMatter(stripped, front);
+    }
+    const SourceFile& source = front.lines > 0 ? stripped : given;
+    Reading reading = StartReading(source, messages);
+    if (!IsCheapToParse(reading, source)) return;
+    MenuPlan plan;
+    Build build{source, messages, reading, plan, plan.tops};
+    cmark_node* document = AddDocument(plan, source);
+    PlaceTitle(build, document, front);
+    Shape(build, document);
+    Finish(build, outline);
+}
+
+void BuildPlannedOutline(const SourceFile& source, Reading& reading, MenuPlan& plan,
+                         Outline& outline) {
+    Build build{source, reading.messages, reading, plan, plan.tops};
+    Finish(build, outline);
 }
 
 }  // namespace catmake

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "catmake/includes.h"
+#include "catmake/menu_plan.h"
 #include "catmake/messages.h"
 #include "catmake/render.h"
 #include "catmake/source.h"
@@ -28,7 +30,17 @@ struct Outline {
 };
 
 // The menus and sections of the source, its includes read and laid out. Every fault is a
-// message; with an error among them the outline is not to be written.
-void BuildOutline(const SourceFile& source, Outline& outline, Messages& messages);
+// message; with an error among them the outline is not to be written. A chapters line
+// (chapters.h) under a menu heading makes items of that menu; the title of the source's front
+// matter is the top item over a first level-2 heading.
+void BuildOutline(const SourceFile& given, Outline& outline, Messages& messages);
+
+// A run's reading, begun with the file named on the command line.
+Reading StartReading(const SourceFile& source, Messages& messages);
+
+// The menus and sections of a plan made otherwise (book.h), with the same rules as a source's;
+// a fault of the whole catalogue (no top item) is said at the first line of source.
+void BuildPlannedOutline(const SourceFile& source, Reading& reading, MenuPlan& plan,
+                         Outline& outline);
 
 }  // namespace catmake

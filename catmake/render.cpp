@@ -295,7 +295,7 @@ void AppendFootnotes(Lines& lines, RenderNotes& notes) {
     std::vector<int> lineOf(1, cmark_node_get_start_line(list.cited.front()));
     std::string marker;
     for (std::size_t k = 0; k < list.cited.size(); ++k) {
-        const std::string_view shown = Digits(static_cast<long long>(k + 1), digits);
+        const std::string_view shown = Digits(static_cast<long long>(k) + 1, digits);
         marker.assign(numberWidth - shown.size(), ' ');
         marker += '[';
         marker += shown;

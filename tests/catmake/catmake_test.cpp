@@ -76,7 +76,8 @@ TEST_F(Catmake, CommandLine) {
     const CommandCase cases[] = {
         {{"--help"},
          0,
-         "usage: catmake [--help] [--version] [-v] [-w] [--clean] [-o DIR] SOURCE.md\n\nBuilds",
+         "usage: catmake [--help] [--version] [-v] [-w] [--clean] [-o DIR]\n"
+         "               SOURCE.md|SUMMARY.md|FOLDER\n\nBuilds",
          ""},
         {{"-V"}, 0, "catmake " CATMAKE_VERSION "\n", ""},
         {{}, 2, "", "catmake: no source given\nusage: catmake"},
