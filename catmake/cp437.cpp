@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <span>
 #include <unordered_map>
@@ -85,6 +86,7 @@ constexpr NearForm NearForms[] = {
     {0x02B9, "'"}, {0x02BA, "\""}, {0x02BB, "'"}, {0x02BC, "'"}, {0x02BE, "'"}, {0x02BF, "'"},
     {0x02C6, "^"}, {0x02DC, "~"},
     {0x03B2, "\xE1"}, {0x03BC, "\xE6"},  // beta and mu: the code page's ß and µ serve both
+    {0x060C, ","}, {0x061B, ";"}, {0x061F, "?"}, {0x06D4, "."},  // Arabic's, likewise
     {0x2007, " "},
     {0x2010, "-"}, {0x2011, "-"}, {0x2012, "-"}, {0x2013, "-"}, {0x2014, "-"}, {0x2015, "-"},
     {0x2017, "_"}, {0x2018, "'"}, {0x2019, "'"}, {0x201A, "'"}, {0x201B, "'"},
@@ -328,9 +330,9 @@ Run FindRun(std::string_view text, std::size_t at, int script) {
     while (run.end < text.size() && static_cast<unsigned char>(text[run.end]) >= 0x80) {
         const Decoded decoded = DecodeUtf8At(text, run.end);
         if (decoded.malformed) break;
-        if (run.characters > 0 && ScriptOf(decoded.character) != script &&
-            !TakesScriptBefore(decoded.character)) {
-            break;
+        if (run.characters > 0) {
+            const int next = ScriptOf(decoded.character);
+            if (next != script && !TakesScriptBefore(decoded.character, next)) break;
         }
         run.end += decoded.length;
         ++run.characters;
@@ -345,13 +347,9 @@ Run FindRun(std::string_view text, std::size_t at, int script) {
 // are a word and read as one: all transliterated, never a mix of glyphs and Latin letters.
 bool IsSignAlone(const Run& run) { return run.characters == 1 && IsGreek(run.script); }
 
-// Appends a run of another script in Latin letters, through the code page's forms for the
-// letters with marks that transliteration writes.
-void AppendRun(std::string& written, std::string_view run, const Run& found, bool wordAfter) {
-    if (IsSignAlone(found) && AppendNearest(written, DecodeUtf8At(run, 0).character, 0)) return;
-    const bool spaceless = IsWrittenWithoutSpaces(found.script);
-    if (spaceless && EndsWord(written)) written += ' ';
-    const std::string latin = Transliterated(run);
+// Appends a run's Latin letters, through the code page's forms for the letters with marks
+// that transliteration writes.
+void AppendLatin(std::string& written, std::string_view latin, bool spaceless) {
     for (std::size_t at = 0; at < latin.size();) {
         if (const std::size_t plain = PlainRunLength(latin, at); plain > 0) {
             written.append(latin, at, plain);
@@ -368,8 +366,39 @@ void AppendRun(std::string& written, std::string_view run, const Run& found, boo
         }
         at += decoded.length;
     }
+}
+
+// What each run is written as, by its text: documents say the same words over and over, and
+// ICU takes some 1 us a character of Hangul, 10 of Han. Looked up by the run's own bytes, so
+// that a word seen before costs no copy. Past the capacity the cache starts again rather than
+// grow without end.
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+constexpr std::size_t RunCacheCapacity = 1 << 16;
+std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> runCache;
+
+// Appends a run of another script in Latin letters.
+void AppendRun(std::string& written, std::string_view run, const Run& found, bool wordAfter) {
+    if (IsSignAlone(found) && AppendNearest(written, DecodeUtf8At(run, 0).character, 0)) return;
+    const bool spaceless = IsWrittenWithoutSpaces(found.script);
+    if (spaceless && EndsWord(written)) written += ' ';
+    auto cached = runCache.find(run);
+    if (cached == runCache.end()) {
+        if (runCache.size() >= RunCacheCapacity) runCache.clear();
+        std::string latin;
+        AppendLatin(latin, Transliterated(run), spaceless);
+        cached = runCache.emplace(std::string(run), std::move(latin)).first;
+    }
+    written += cached->second;
     if (spaceless && wordAfter && EndsWord(written)) written += ' ';
 }
+
+// A character whose byte is written without a look at its script: every one but the Greek.
+bool NeedsNoScript(char32_t c) { return c < 0x370 || c >= 0x400; }
 
 // The letter before with mark c on it, where the code page has that letter ("e" and U+0301
 // as "é", as text in decomposed form has it); else 0.
@@ -385,9 +414,6 @@ bool IsFullWidthStop(char32_t c) {
     return c == 0x3001 || c == 0x3002 || c == 0xFF01 || c == 0xFF0C || c == 0xFF0E || c == 0xFF1A ||
            c == 0xFF1B || c == 0xFF1F;
 }
-
-// A character whose byte is written without a look at its script: every one but the Greek.
-bool NeedsNoScript(char32_t c) { return c < 0x370 || c >= 0x400; }
 
 // The kind of a character outside a run that is not written as itself.
 ReplacementKind KindOf(char32_t c, Form form, const std::string& written) {

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <memory>
-#include <unordered_map>
 
 namespace catmake {
 
@@ -30,15 +29,11 @@ constexpr char TransliteratorId[] =
     "Any-Latin;"
     "Any-NFC";
 
-// ICU builds the transliterator from rule tables, some 25 ms, and Han-Latin takes some 10 us
-// a character: words seen once are kept, as documents say the same words over and over. Past
-// the capacity the cache starts again rather than grow without end.
-constexpr std::size_t CacheCapacity = 1 << 16;
-
+// ICU builds the transliterator from rule tables when first asked, some 25 ms, and Han-Latin
+// when it first meets Han, some 200 ms more: one of each serves the whole run.
 struct TransliterationState {
     bool tried = false;
     std::unique_ptr<icu::Transliterator> transliterator;  // null where ICU could not make it
-    std::unordered_map<std::string, std::string> seen;
 };
 TransliterationState state;
 
@@ -66,8 +61,7 @@ bool IsOtherScript(int script) {
            script != USCRIPT_UNKNOWN;
 }
 
-bool TakesScriptBefore(char32_t c) {
-    const auto script = static_cast<UScriptCode>(ScriptOf(c));
+bool TakesScriptBefore(char32_t c, int script) {
     if (script == USCRIPT_INHERITED) return true;
     if (script != USCRIPT_COMMON) return false;
     const auto mask = U_GET_GC_MASK(static_cast<UChar32>(c));
@@ -87,17 +81,13 @@ std::string ScriptName(int script) {
 }
 
 std::string Transliterated(std::string_view utf8) {
-    const std::string key(utf8);
-    if (const auto found = state.seen.find(key); found != state.seen.end()) return found->second;
     icu::Transliterator* transliterator = TheTransliterator();
-    if (transliterator == nullptr) return key;
+    if (transliterator == nullptr) return std::string(utf8);
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(
         icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     transliterator->transliterate(text);
     std::string latin;
     text.toUTF8String(latin);
-    if (state.seen.size() >= CacheCapacity) state.seen.clear();
-    state.seen.emplace(key, latin);
     return latin;
 }
 

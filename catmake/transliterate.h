@@ -1,6 +1,6 @@
 // catmake/transliterate.h: what ICU knows that code page 437 needs: the script of a character,
 // text of another script in Latin letters, and the names of characters. Owns the one
-// transliterator of the run and the words it has seen; cp437.cpp alone asks it.
+// transliterator of the run; cp437.cpp alone asks it.
 #pragma once
 
 #include <string>
@@ -16,7 +16,8 @@ bool IsOtherScript(int script);
 bool IsGreek(int script);
 // A character of no script of its own that goes on the word it stands in: a mark, or a letter
 // every script shares, such as the kana's prolonged sound mark "ー".
-bool TakesScriptBefore(char32_t c);
+// script is ScriptOf(c).
+bool TakesScriptBefore(char32_t c, int script);
 // Han and the kana are written without spaces between words.
 bool IsWrittenWithoutSpaces(int script);
 // The script's name as Unicode has it: "Hangul", "Cyrillic", "Han".
