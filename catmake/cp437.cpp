@@ -390,7 +390,7 @@ void AppendRun(std::string& written, std::string_view run, const Run& found, boo
     if (cached == runCache.end()) {
         if (runCache.size() >= RunCacheCapacity) runCache.clear();
         std::string latin;
-        AppendLatin(latin, Transliterated(run), spaceless);
+        AppendLatin(latin, Transliterated(run, found.script), spaceless);
         cached = runCache.emplace(std::string(run), std::move(latin)).first;
     }
     written += cached->second;

@@ -1,12 +1,17 @@
 // catmake/transliterate.cpp: ICU's scripts, transliterators and character names for cp437.cpp.
 #include "catmake/transliterate.h"
 
+#include "authoring/utf8.h"
+#include "catmake/han_readings.h"
+
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 #include <unicode/utypes.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 
 namespace catmake {
@@ -29,8 +34,8 @@ constexpr char TransliteratorId[] =
     "Any-Latin;"
     "Any-NFC";
 
-// ICU builds the transliterator from rule tables when first asked, some 25 ms, and Han-Latin
-// when it first meets Han, some 200 ms more: one of each serves the whole run.
+// ICU builds the transliterator from rule tables when first asked, some 20 ms: one serves
+// the whole run. Han never reaches it: compiling Han-Latin's rules would take 160 ms more.
 struct TransliterationState {
     bool tried = false;
     std::unique_ptr<icu::Transliterator> transliterator;  // null where ICU could not make it
@@ -48,12 +53,39 @@ icu::Transliterator* TheTransliterator() {
     return state.transliterator.get();
 }
 
+// Han from the table of readings taken from Han-Latin, a syllable a character and a space
+// between them, as Han-Latin writes them; a character without a reading as it stands.
+std::string HanTransliterated(std::string_view utf8) {
+    std::string latin;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const authoring::Decoded decoded = authoring::DecodeUtf8At(utf8, at);
+        const auto* found = std::lower_bound(
+            std::begin(han::Readings), std::end(han::Readings), decoded.character,
+            [](const han::Reading& reading, char32_t c) { return reading.character < c; });
+        if (found != std::end(han::Readings) && found->character == decoded.character) {
+            if (!latin.empty() && latin.back() != ' ') latin += ' ';
+            latin += han::Syllables[found->syllable];
+        } else {
+            latin.append(utf8.substr(at, decoded.length));
+        }
+        at += decoded.length;
+    }
+    return latin;
+}
+
 }  // namespace
 
 int ScriptOf(char32_t c) {
+    // Every character of a run is asked for twice, by the text and by its messages: the
+    // answers for the Basic Multilingual Plane are kept as they come (0 is yet to be asked,
+    // else the script's code plus one; ICU has under 255 of them).
+    static std::array<unsigned char, 0x10000> known{};
+    if (c < known.size() && known[c] != 0) return known[c] - 1;
     UErrorCode status = U_ZERO_ERROR;
-    const UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
-    return U_SUCCESS(status) ? script : USCRIPT_UNKNOWN;
+    const UScriptCode found = uscript_getScript(static_cast<UChar32>(c), &status);
+    const int script = U_SUCCESS(status) ? found : USCRIPT_UNKNOWN;
+    if (c < known.size() && script < 0xFF) known[c] = static_cast<unsigned char>(script + 1);
+    return script;
 }
 
 bool IsOtherScript(int script) {
@@ -80,7 +112,8 @@ std::string ScriptName(int script) {
     return name != nullptr ? name : "Unknown";
 }
 
-std::string Transliterated(std::string_view utf8) {
+std::string Transliterated(std::string_view utf8, int script) {
+    if (script == USCRIPT_HAN) return HanTransliterated(utf8);
     icu::Transliterator* transliterator = TheTransliterator();
     if (transliterator == nullptr) return std::string(utf8);
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(

@@ -23,10 +23,10 @@ bool IsWrittenWithoutSpaces(int script);
 // The script's name as Unicode has it: "Hangul", "Cyrillic", "Han".
 std::string ScriptName(int script);
 
-// A run of text of other scripts in Latin letters, in UTF-8, still with the marks and letters
+// A run of text of one script in Latin letters, in UTF-8, still with the marks and letters
 // that code page 437 may lack ("Malʹchik", "zhōng wén"). Text ICU has no Latin for comes back
 // as it is, and so does all of it if ICU cannot make its transliterator.
-std::string Transliterated(std::string_view utf8);
+std::string Transliterated(std::string_view utf8, int script);
 
 // c's name in the Unicode character database, in capitals: "GRINNING FACE". Empty where it
 // has none: controls, private use, code points not assigned.
