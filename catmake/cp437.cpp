@@ -107,6 +107,7 @@ constexpr NearForm NearForms[] = {
     {0x2640, "(f)"}, {0x2642, "(m)"},
     {0x2660, "S"}, {0x2663, "C"}, {0x2665, "H"}, {0x2666, "D"},
     {0x266A, "*"}, {0x266B, "*"},
+    {0x2713, "\xFB"}, {0x2714, "\xFB"}, {0x2717, "x"}, {0x2718, "x"},  // ticks as √, crosses
     // The punctuation of Chinese and Japanese that transliteration leaves as it is.
     {0x3001, ","}, {0x3002, "."}, {0x300C, "\""}, {0x300D, "\""}, {0x300E, "\""},
     {0x300F, "\""}, {0x3010, "["}, {0x3011, "]"}, {0x30FB, "\xFA"},
@@ -369,7 +370,7 @@ void AppendLatin(std::string& written, std::string_view latin, bool spaceless) {
 }
 
 // What each run is written as, by its text: documents say the same words over and over, and
-// ICU takes some 1 us a character of Hangul, 10 of Han. Looked up by the run's own bytes, so
+// ICU takes some 1 us a character of Hangul. Looked up by the run's own bytes, so
 // that a word seen before costs no copy. Past the capacity the cache starts again rather than
 // grow without end.
 struct StringHash {
@@ -426,10 +427,11 @@ ReplacementKind KindOf(char32_t c, Form form, const std::string& written) {
                           !utf8proc_get_property(static_cast<utf8proc_int32_t>(c))->ignorable;
         return mark ? ReplacementKind::Mark : ReplacementKind::Invisible;
     }
-    // Symbols whose ASCII stand-ins read the same: arrows, "(c)", "EUR", a minus as "-".
+    // Symbols whose stand-ins read the same: arrows, "(c)", "EUR", a minus as "-", ticks.
     const bool standIn = c == 0x00A6 || c == 0x00A9 || c == 0x00AE ||
                          (c >= 0x02B9 && c <= 0x02BF) || c == 0x2044 || c == 0x20AC ||
-                         c == 0x2122 || (c >= 0x2190 && c <= 0x21FF) || c == 0x2212 || c == 0x25E6;
+                         c == 0x2122 || (c >= 0x2190 && c <= 0x21FF) || c == 0x2212 ||
+                         c == 0x25E6 || (c >= 0x2713 && c <= 0x2718);
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
         case UTF8PROC_CATEGORY_ZS:
         case UTF8PROC_CATEGORY_ZL:

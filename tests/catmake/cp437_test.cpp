@@ -120,14 +120,14 @@ TEST(Cp437Transliteration, WritesEachScriptInLatinLetters) {
         {"π r² and α-helix, Ω, β, λ", "\xE3 r\xFD and \xE0-helix, \xEA, \xE1, l"},  // signs
         {"שלום עולם", "slwm 'wlm"},                                                 // Hebrew
         {"مرحبا بالعالم", "mrhba bal'alm"},                                         // Arabic
-        {"こんにちは コーヒー", "kon'nichiha kohi"},       // Hiragana, Katakana with its "ー"
-        {"中文字符", "zhong wen zi fu"},                   // Han: pinyin without tones
-        {"女 绿", "n\x81 l\x81"},                          // but with ü, a vowel of its own
-        {"日本語のテキスト。", "ri ben yu no tekisuto."},  // words end where the script changes
-        {"中文abc 1中文", "zhong wen abc 1 zhong wen"},    // spaced from Latin words
-        {"नमस्ते", "namaste"},                               // and any script ICU knows
-        {"Ꭰ", "[CHEROKEE LETTER A]"},                      // one it does not: the name
-        {"✓ ★ 😀", "[CHECK MARK] [BLACK STAR] [GRINNING FACE]"},  // symbols by their names
+        {"こんにちは コーヒー", "kon'nichiha kohi"},         // Hiragana, Katakana with its "ー"
+        {"中文字符", "zhong wen zi fu"},                     // Han: pinyin without tones
+        {"女 绿", "n\x81 l\x81"},                            // but with ü, a vowel of its own
+        {"日本語のテキスト。", "ri ben yu no tekisuto."},    // words end where the script changes
+        {"中文abc 1中文", "zhong wen abc 1 zhong wen"},      // spaced from Latin words
+        {"नमस्ते", "namaste"},                                 // and any script ICU knows
+        {"Ꭰ", "[CHEROKEE LETTER A]"},                        // one it does not: the name
+        {"✓ ✘ ★ 😀", "\xFB x [BLACK STAR] [GRINNING FACE]"},  // symbols by their names
         {"👍🏽 ❤️ 👨‍👩‍👧 🇰🇷",
          "[THUMBS UP SIGN] [HEAVY BLACK HEART] [MAN][WOMAN][GIRL] KR"},
         {"ﷺ ⁇", "sly allh 'lyh wslm ??"},
@@ -137,7 +137,7 @@ TEST(Cp437Transliteration, WritesEachScriptInLatinLetters) {
         EXPECT_EQ(ToCp437(c.text), c.written);
     }
     EXPECT_EQ(ReplacementFor(U'λ'), "l");
-    EXPECT_EQ(ReplacementFor(U'✓'), "[CHECK MARK]");
+    EXPECT_EQ(ReplacementFor(U'★'), "[BLACK STAR]");
 }
 
 TEST(Cp437Decoding, EachMalformedByteIsOneQuestionMark) {
@@ -187,15 +187,15 @@ TEST(Cp437Report, GivesEachKindOnceWithItsFirstPlaceAndCount) {
     std::vector<std::string> found;
     for (const Replacement& r : FindReplacements(text)) found.push_back(Described(r));
     const std::vector<std::string> wanted = {
-        "typographic at 1:3 x4: \u2013 as -",
-        "mark at 3:13 x1: \u0301 as ",  // after e, it composes to é
+        "typographic at 1:3 x5: \u2013 as -",  // and ✓, as √
+        "mark at 3:13 x1: \u0301 as ",         // after e, it composes to é
         "malformed at 4:1 x4: \xFF as ?",
         "transliterated Hangul at 5:1 x3: \uC548\uB155 as annyeong",  // the first word
         "transliterated Cyrillic at 5:4 x3: \u0411\u0433 as Bg",
         "transliterated Greek at 5:9 x2: \u03B1\u03B2 as av",  // π alone is none
         "nearest letter at 6:2 x2: \u0113 as e",
         "near symbol at 6:5 x2: \u00BE as 3/4",
-        "named at 6:8 x2: \U0001F600 as [GRINNING FACE]",
+        "named at 6:8 x1: \U0001F600 as [GRINNING FACE]",
         "unknown at 6:11 x1: \uE000 as ?",
         "invisible at 6:13 x1: \u200B as ",
     };
