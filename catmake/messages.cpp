@@ -50,45 +50,53 @@ std::string AsWritten(const Replacement& replacement) {
            authoring::Quoted(replacement.written);
 }
 
+// "3,250 Hangul characters": the counts of a long document's characters run to thousands.
+std::string CountedCharacters(int count, std::string_view noun) {
+    std::string phrase = authoring::Counted(count, noun);
+    const std::size_t digits = phrase.find(' ');
+    for (std::size_t at = digits; at > 3; at -= 3) phrase.insert(at - 3, 1, ',');
+    return phrase;
+}
+
 // What the message says of its kind; the count and the first place are the caller's.
 std::string KindPhrase(const Replacement& replacement) {
     const int n = replacement.count;
     switch (replacement.kind) {
         case ReplacementKind::Transliterated:
-            return authoring::Counted(n, ScriptName(replacement.script) + " character") +
+            return CountedCharacters(n, ScriptName(replacement.script) + " character") +
                    " transliterated, the first here: " + AsWritten(replacement);
         case ReplacementKind::NearestLetter:
-            return authoring::Counted(n, "letter") +
+            return CountedCharacters(n, "letter") +
                    " code page 437 lacks written as the nearest it has, the first here: " +
                    AsWritten(replacement);
         case ReplacementKind::NearSymbol:
-            return authoring::Counted(n, "symbol") +
+            return CountedCharacters(n, "symbol") +
                    " code page 437 lacks written in near forms, the first here: " +
                    AsWritten(replacement);
         case ReplacementKind::Named:
-            return authoring::Counted(n, "character") +
+            return CountedCharacters(n, "character") +
                    " without a form in code page 437 written by Unicode name, the first "
                    "here: " +
                    AsWritten(replacement);
         case ReplacementKind::Typographic:
-            return authoring::Counted(n, "typographic character") +
+            return CountedCharacters(n, "typographic character") +
                    " written in plain form, the first here: " + AsWritten(replacement);
         case ReplacementKind::Invisible:
-            return authoring::Counted(n, "invisible character") +
+            return CountedCharacters(n, "invisible character") +
                    " left out, the first here: " + CodeAndName(replacement.first);
         case ReplacementKind::Mark:
-            return authoring::Counted(n, "mark") +
+            return CountedCharacters(n, "mark") +
                    " code page 437 cannot put on the letter before left out, the first here: " +
                    CodeAndName(replacement.first);
         case ReplacementKind::Unknown:
-            return authoring::Counted(n, "character") +
+            return CountedCharacters(n, "character") +
                    " without a form in code page 437 written as \"?\", the first here: " +
                    CodeAndName(replacement.first);
         case ReplacementKind::Malformed:
             break;
     }
     const auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(replacement.first[0]));
-    return authoring::Counted(n, "byte") +
+    return CountedCharacters(n, "byte") +
            " of no UTF-8 written as \"?\", the first here: " + authoring::Hexadecimal(byte, 2) +
            "h (is the file in another encoding, such as Latin-1?)";
 }

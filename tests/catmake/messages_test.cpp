@@ -94,6 +94,16 @@ TEST_F(Messages, GiveEachKindOnceWithItsCountAndFirstPlace) {
           "the first here: U+0301 (COMBINING ACUTE ACCENT)",
           "a.md:4:14: warning: 1 byte of no UTF-8 written as \"?\", the first here: E9h (is the "
           "file in another encoding, such as Latin-1?)"}},
+        {"thousands, grouped",
+         {{"a.md", Head +
+                       [] {
+                           std::string words;
+                           for (int k = 0; k < 400; ++k)
+                               words += "\xD0\x9C\xD0\xB8\xD1\x80 ";  // Мир
+                           return words + "\n";
+                       }()}},
+         {"a.md:3:1: warning: 1,200 Cyrillic characters transliterated, the first here: "
+          "\"\xD0\x9C\xD0\xB8\xD1\x80\" as \"Mir\""}},
         {"each file its own, included or not",
          {{"a.md", Head + "\xEC\x95\x88 \xE2\x80\x93\n{{#include b.txt}}\n\xEB\x85\x95\n"},
           {"b.txt", "\xEC\x84\xB8\xEA\xB3\x84 \xEC\x84\xB8\n"}},
