@@ -370,9 +370,9 @@ void AppendLatin(std::string& written, std::string_view latin, bool spaceless) {
 }
 
 // What each run is written as, by its text: documents say the same words over and over, and
-// ICU takes some 1 us a character of Hangul. Looked up by the run's own bytes, so
-// that a word seen before costs no copy. Past the capacity the cache starts again rather than
-// grow without end.
+// ICU takes some 1 us a character of Hangul. Looked up by the run's own bytes, so that a word
+// seen before costs no copy. Past the capacity the cache starts again rather than grow
+// without end.
 struct StringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const {
@@ -490,8 +490,7 @@ Replacement& EntryFor(Findings& findings, ReplacementKind kind, int script, int 
 constexpr int ExampleCharacters = 12;
 
 void NoteRun(Findings& findings, std::string_view run, const Run& found, int line, int column) {
-    const auto key = static_cast<std::size_t>(0x100 + found.script);
-    const bool isNew = !findings.entryOf.contains(static_cast<int>(key));
+    const bool isNew = !findings.entryOf.contains(0x100 + found.script);  // EntryFor's key
     std::string_view first = run;
     std::string written;
     if (isNew) {
@@ -540,7 +539,8 @@ unsigned char ByteFor(char32_t c) {
 
 std::string ReplacementFor(char32_t c) {
     if (c > LastCodePoint || (c >= 0xD800 && c <= 0xDFFF)) return "?";
-    return ToCp437(authoring::EncodeUtf8(c));
+    const std::string utf8 = authoring::EncodeUtf8(c);
+    return ToCp437(utf8);
 }
 
 std::string ToCp437(std::string_view utf8) {

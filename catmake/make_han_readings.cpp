@@ -9,8 +9,9 @@
 #include <unicode/translit.h>
 #include <unicode/uscript.h>
 
-#include <cstdio>
 #include <fstream>
+#include <iomanip>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,14 +19,14 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_han_readings OUTPUT\n");
+        std::cerr << "usage: make_han_readings OUTPUT\n";
         return 2;
     }
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<icu::Transliterator> han(icu::Transliterator::createInstance(
         icu::UnicodeString("Han-Latin", -1, US_INV), UTRANS_FORWARD, status));
     if (U_FAILURE(status)) {
-        std::fprintf(stderr, "make_han_readings: ICU has no Han-Latin: %s\n", u_errorName(status));
+        std::cerr << "make_han_readings: ICU has no Han-Latin: " << u_errorName(status) << "\n";
         return 1;
     }
     std::map<std::string, int> syllables;  // each reading once, numbered in order
@@ -53,11 +54,9 @@ int main(int argc, char** argv) {
            "inline constexpr std::string_view Syllables[] = {\n";
     for (const auto& [reading, index] : syllables) out << "    \"" << reading << "\",\n";
     out << "};\n\n// By character, for a binary search.\ninline constexpr Reading Readings[] = {\n";
-    char line[48];
     for (const auto& [c, reading] : readings) {
-        std::snprintf(line, sizeof line, "    {0x%04X, %d},\n", static_cast<unsigned>(c),
-                      syllables.at(reading));
-        out << line;
+        out << "    {0x" << std::hex << std::uppercase << std::setw(4) << std::setfill('0') << c
+            << std::dec << ", " << syllables.at(reading) << "},\n";
     }
     out << "};\n\n}  // namespace catmake::han\n";
     out.close();

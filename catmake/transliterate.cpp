@@ -1,8 +1,6 @@
-// catmake/transliterate.cpp: ICU's scripts, transliterators and character names for cp437.cpp.
+// catmake/transliterate.cpp: ICU's scripts, transliterators and character names for cp437.cpp,
+// and Han through the readings ICU's Han-Latin gave as catmake was built.
 #include "catmake/transliterate.h"
-
-#include "authoring/utf8.h"
-#include "catmake/han_readings.h"
 
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
@@ -13,6 +11,9 @@
 #include <array>
 #include <iterator>
 #include <memory>
+
+#include "authoring/utf8.h"
+#include "catmake/han_readings.h"  // made as catmake is built: make_han_readings.cpp
 
 namespace catmake {
 

@@ -1,6 +1,6 @@
 // catmake/transliterate.h: what ICU knows that code page 437 needs: the script of a character,
 // text of another script in Latin letters, and the names of characters. Owns the one
-// transliterator of the run; cp437.cpp alone asks it.
+// transliterator of the run and the table of Han's readings; cp437.cpp alone asks them.
 #pragma once
 
 #include <string>
