@@ -98,7 +98,7 @@ ANCHORS = {"cmark-gfm": ["-e", "table", "-t", "plaintext", "--width", "70"],
 ANCHOR_PACKAGES = {"cmark-gfm": "cmark-gfm", "pandoc": "pandoc"}
 SUMMARY = re.compile(r"catmake: (\d+) errors?, (\d+) warnings?, (\d+) notes?$")
 # The replacement warnings, one a kind and file: a script, letters, symbols, "?", marks, bytes.
-REPLACEMENT = re.compile(r": warning: \d+ .*(transliterated|code page 437|of no UTF-8), the first "
+REPLACEMENT = re.compile(r": warning: [\d,]+ .*(transliterated|code page 437|of no UTF-8), the first "
                          r"here: ")
 
 
