@@ -176,6 +176,42 @@ bool IsMark(char32_t c) {
 
 bool AppendNearest(std::string& written, char32_t c, int depth);
 
+// The light line of the code page with the arms of a box drawing it lacks: heavy, dashed,
+// rounded and half lines, which diagrams draw with, would otherwise stand as names. The name
+// says which arms ("BOX DRAWINGS DOWN HEAVY AND RIGHT LIGHT": down and right, so "┌"). 0
+// for what is no box drawing.
+unsigned char LightBoxByte(char32_t c) {
+    if (c < 0x2500 || c > 0x257F) return 0;
+    const std::string name = CharacterName(c);
+    if (name.find("DIAGONAL") != std::string::npos) {
+        if (name.find("CROSS") != std::string::npos) return 'X';
+        return name.find("UPPER RIGHT") != std::string::npos ? '/' : '\\';
+    }
+    constexpr int Up = 1, Down = 2, Left = 4, Right = 8;
+    struct Arm {
+        std::string_view word;
+        int arms;
+    };
+    static constexpr Arm Arms[] = {
+        {"UP", Up},       {"DOWN", Down},          {"LEFT", Left},
+        {"RIGHT", Right}, {"VERTICAL", Up | Down}, {"HORIZONTAL", Left | Right}};
+    int arms = 0;
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t end = std::min(name.find(' ', at), name.size());
+        const std::string_view word = std::string_view(name).substr(at, end - at);
+        const auto* arm = std::find_if(std::begin(Arms), std::end(Arms),
+                                       [word](const Arm& each) { return each.word == word; });
+        if (arm != std::end(Arms)) arms |= arm->arms;
+        at = end + 1;
+    }
+    if (arms == Up || arms == Down) arms = Up | Down;  // a half line as a whole one
+    if (arms == Left || arms == Right) arms = Left | Right;
+    // By arms: up 1, down 2, left 4, right 8.
+    static constexpr unsigned char Light[16] = {0, 0,    0,    0xB3, 0,    0xD9, 0xBF, 0xB4,
+                                                0, 0xC0, 0xDA, 0xC3, 0xC4, 0xC1, 0xC2, 0xC5};
+    return Light[arms];
+}
+
 // A base character and the marks on it. One mark may stay when the letter with it is in the
 // code page, so "ǖ" keeps its "ü" and Vietnamese "ệ" its "ê"; the other marks go.
 bool AppendCluster(std::string& written, char32_t base, std::span<const utf8proc_int32_t> marks,
@@ -238,6 +274,10 @@ bool AppendNearest(std::string& written, char32_t c, int depth) {
         return true;
     }
     if (c > LastCodePoint || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    if (const unsigned char byte = LightBoxByte(c); byte != 0) {
+        written += static_cast<char>(byte);
+        return true;
+    }
     if (c >= 0x1F1E6 && c <= 0x1F1FF) {  // regional indicators: a pair of them is a flag, "KR"
         written += static_cast<char>('A' + (c - 0x1F1E6));
         return true;

@@ -91,7 +91,9 @@ TEST(Cp437Replacement, WritesTheNearestFormTheCodePageHas) {
         {"ﬁ ﬀ ǅ Ⅻ", "fi ff Dz XII"},
         {"Ｈｅｌｌｏ", "Hello"},
         {"e\u0301 o\u0302\u0301 q\u0301 \u0301\u20DD",
-         "\x82 \x93 q "},                 // on the letter or left out
+         "\x82 \x93 q "},  // on the letter or left out
+        {"╭─╮ ┏━┓ ┃ ╌ ┡ ╱╲╳ ╴╻",
+         "\xDA\xC4\xBF \xDA\xC4\xBF \xB3 \xC4 \xC3 /\\X \xC4\xB3"},  // light lines
         {"“、”。Ａ，ｂ", "\",\". A, b"},  // full-width stops get the space they lack
         {"\uE000 \uFFFF \U00050000 \U0010FFFF \uFFFD", "? ? ? ? ?"},  // no name: "?"
     };
