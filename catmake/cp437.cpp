@@ -188,11 +188,7 @@ unsigned char LightBoxByte(char32_t c) {
         return name.find("UPPER RIGHT") != std::string::npos ? '/' : '\\';
     }
     constexpr int Up = 1, Down = 2, Left = 4, Right = 8;
-    struct Arm {
-        std::string_view word;
-        int arms;
-    };
-    static constexpr Arm Arms[] = {
+    static constexpr std::pair<std::string_view, int> Arms[] = {
         {"UP", Up},       {"DOWN", Down},          {"LEFT", Left},
         {"RIGHT", Right}, {"VERTICAL", Up | Down}, {"HORIZONTAL", Left | Right}};
     int arms = 0;
@@ -200,8 +196,8 @@ unsigned char LightBoxByte(char32_t c) {
         const std::size_t end = std::min(name.find(' ', at), name.size());
         const std::string_view word = std::string_view(name).substr(at, end - at);
         const auto* arm = std::find_if(std::begin(Arms), std::end(Arms),
-                                       [word](const Arm& each) { return each.word == word; });
-        if (arm != std::end(Arms)) arms |= arm->arms;
+                                       [word](const auto& each) { return each.first == word; });
+        if (arm != std::end(Arms)) arms |= arm->second;
         at = end + 1;
     }
     if (arms == Up || arms == Down) arms = Up | Down;  // a half line as a whole one
