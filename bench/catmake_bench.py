@@ -24,8 +24,8 @@ cannot swallow the next heading; a line "{{#include ...}}" is escaped, so that c
 rather than reading a file. Whether the shape came out as meant is checked against the
 katalog.txt catmake writes: the top items and, in every list, the documents in order.
 
-catmake must exit 0 or 1: its warnings are the characters code page 437 lacks, each named
-once per file. Then, in one run, taking turns in an order that rotates from run to run, best
+catmake must exit 0 or 1: its warnings are the characters code page 437 lacks, one a kind
+(a script, symbols named, "?") and file. Then, in one run, taking turns in an order that rotates from run to run, best
 and median of --runs runs, the wall clock around each, output written to a file of the
 temporary directory:
 
@@ -97,7 +97,9 @@ ANCHORS = {"cmark-gfm": ["-e", "table", "-t", "plaintext", "--width", "70"],
            "pandoc": ["-f", "gfm", "-t", "plain", "--columns=70"]}
 ANCHOR_PACKAGES = {"cmark-gfm": "cmark-gfm", "pandoc": "pandoc"}
 SUMMARY = re.compile(r"catmake: (\d+) errors?, (\d+) warnings?, (\d+) notes?$")
-REPLACEMENT = "is not in code page 437"
+# The replacement warnings, one a kind and file: a script, letters, symbols, "?", marks, bytes.
+REPLACEMENT = re.compile(r": warning: [\d,]+ .*(transliterated|code page 437|of no UTF-8), the first "
+                         r"here: ")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -440,7 +442,7 @@ def check_catmake(code, stderr_path):
         shown = "\n".join([m for m in messages if ": error: " in m][:10] or messages[-10:])
         sys.exit(f"catmake_bench: catmake exited with {code} and wrote:\n{shown}")
     warnings = [m for m in messages if ": warning: " in m]
-    others = [m for m in warnings if REPLACEMENT not in m]
+    others = [m for m in warnings if not REPLACEMENT.search(m)]
     return summary.group(0), len(warnings) - len(others), others
 
 
@@ -615,6 +617,212 @@ def build_table(corpus, programs, floor):
 
 
 # ---------------------------------------------------------------------------------------------
+# The corpus of other scripts: paragraphs written here, in Korean, Russian, Greek, Hebrew,
+# Japanese, Chinese and Arabic, repeated to SCRIPTS_TARGET_BYTES, against its Latin twin.
+
+SCRIPTS_TARGET_BYTES = 2_000_000
+SCRIPTS_DOCUMENT_PARAGRAPHS = 12  # a leaf's paragraphs, some 80 lines laid out
+SCRIPTS_MENU_DOCUMENTS = 8  # leaves of a menu under the second top item
+SCRIPTS_TOP_DOCUMENTS = 90  # leaves under any other top item
+
+SCRIPT_PARAGRAPHS = {
+    "Korean": [
+        "이 목록은 오래된 컴퓨터에서도 읽을 수 있도록 만든 문서 모음입니다. 화면은 여든 칸과 스물다섯 "
+        "줄이며, 글자는 모두 코드 페이지 437로 쓰입니다. 메뉴에서 항목을 고르면 본문이 열리고, "
+        "위아래 화살표로 한 줄씩 움직입니다.",
+        "문서를 새로 넣으려면 마크다운 파일을 하나 쓰고 제목 아래에 내용을 적으면 됩니다. 첫 번째 "
+        "단계의 제목은 맨 위의 항목이 되고, 두 번째 단계의 제목은 그 아래의 항목이 됩니다. 긴 글은 "
+        "여러 부분으로 나뉘어 각각 따로 열립니다.",
+        "한국어 글자는 그대로 보여 줄 수 없으므로 로마자로 바뀝니다. 예를 들어 서울은 seoul로, "
+        "부산은 busan으로 쓰입니다. 바뀐 글자는 파일마다 한 줄로 알려 주며, 처음 나온 곳과 모두 몇 "
+        "글자인지를 함께 말합니다.",
+    ],
+    "Russian": [
+        "Этот каталог собран для старых машин: экран в восемьдесят столбцов и двадцать пять строк, "
+        "все буквы в кодовой странице 437. Выберите пункт меню, и откроется текст; стрелки вверх "
+        "и вниз двигают его по строке.",
+        "Чтобы добавить документ, напишите файл в разметке Markdown и поставьте текст под "
+        "заголовком. Заголовки первого уровня становятся пунктами верхнего меню, второго уровня "
+        "пунктами под ними. Длинный текст делится на части, и каждая открывается отдельно.",
+        "Кириллицу нельзя показать как есть, поэтому она пишется латинскими буквами: Москва "
+        "становится Moskva, а Щёлково Shchelkovo. Об этом говорит одна строка на файл, с первым "
+        "местом и числом всех таких букв.",
+    ],
+    "Greek": [
+        "Αυτός ο κατάλογος φτιάχτηκε για παλιούς υπολογιστές: οθόνη ογδόντα στηλών και είκοσι "
+        "πέντε γραμμών, όλα τα γράμματα στην κωδικοσελίδα 437. Διαλέξτε ένα στοιχείο του μενού "
+        "και ανοίγει το κείμενο.",
+        "Για να προσθέσετε ένα έγγραφο, γράψτε ένα αρχείο Markdown και βάλτε το κείμενο κάτω από "
+        "μια επικεφαλίδα. Οι επικεφαλίδες του πρώτου επιπέδου γίνονται στοιχεία του πάνω μενού. "
+        "Ένα μακρύ κείμενο χωρίζεται σε μέρη.",
+        "Τα ελληνικά γράμματα γράφονται με λατινικά: η Αθήνα γίνεται Athina και η Θεσσαλονίκη "
+        "Thessaloniki. Ένα μόνο γράμμα μέσα σε λατινικό κείμενο, όπως το π, μένει όπως είναι.",
+    ],
+    "Hebrew": [
+        "הקטלוג הזה נבנה למחשבים ישנים: מסך של שמונים עמודות ועשרים וחמש שורות, וכל האותיות "
+        "בדף הקוד 437. בחרו פריט בתפריט והטקסט ייפתח; החצים למעלה ולמטה מזיזים אותו בשורה.",
+        "כדי להוסיף מסמך, כתבו קובץ Markdown ושימו את הטקסט מתחת לכותרת. כותרות מהרמה "
+        "הראשונה הופכות לפריטים של התפריט העליון, ומהרמה השנייה לפריטים שמתחתם.",
+        "אותיות עבריות נכתבות באותיות לטיניות, כי דף הקוד אינו מכיל אותן. שורה אחת לכל קובץ "
+        "אומרת כמה אותיות הוחלפו והיכן הראשונה שבהן.",
+    ],
+    "Japanese": [
+        "このカタログは古いコンピューターのために作られました。画面は八十桁と二十五行で、文字はすべて"
+        "コードページ437で書かれます。メニューから項目を選ぶと本文が開きます。",
+        "文書を加えるには、マークダウンのファイルを書き、見出しの下に本文を置きます。最初の段階の見出し"
+        "は一番上のメニューの項目になり、長い文章はいくつかの部分に分けられます。",
+        "日本語の文字はそのまま表示できないので、ローマ字で書かれます。たとえば、さくらはsakuraに、"
+        "カメラはkameraになります。",
+    ],
+    "Chinese": [
+        "这个目录是为旧电脑做的：屏幕有八十列和二十五行，所有的字都用代码页437写出。从菜单里选一项，"
+        "正文就会打开，上下箭头一次移动一行。",
+        "要加入一份文件，就写一个Markdown文件，把正文放在标题下面。第一级标题成为最上面菜单的项目，"
+        "第二级标题成为下面的项目。很长的文字会分成几个部分。",
+        "汉字不能直接显示，所以用拼音写出来，例如北京写作bei jing。每个文件用一行说明换了多少个字，"
+        "以及第一个在哪里。",
+    ],
+    "Arabic": [
+        "صنع هذا الفهرس للحواسيب القديمة: شاشة من ثمانين عمودا وخمسة وعشرين سطرا، وكل الحروف في "
+        "صفحة الترميز 437. اختر بندا من القائمة فيفتح النص.",
+        "لإضافة وثيقة، اكتب ملفا بلغة Markdown وضع النص تحت عنوان. عناوين المستوى الأول تصير بنود "
+        "القائمة العليا، وعناوين المستوى الثاني بنودا تحتها.",
+        "تكتب الحروف العربية بحروف لاتينية، لأن صفحة الترميز لا تحويها. ويقول سطر واحد لكل ملف كم "
+        "حرفا استبدل وأين أولها.",
+    ],
+}
+
+TOPIC_SECTION = re.compile(r"^=\d+=?$")  # "=1=" to "=9=", then "=10"
+
+
+def latin_twins(binary, workdir):
+    """Each paragraph as catmake writes it, a leaf of its own in one catalogue, its lines
+    joined again: the Latin twin of the corpus has the same words in the same places."""
+    source = os.path.join(workdir, "paragraphs.md")
+    order = [(language, k) for language, texts in SCRIPT_PARAGRAPHS.items()
+             for k in range(len(texts))]
+    with open(source, "w", encoding="utf-8", newline="\n") as out:
+        out.write("# Paragraphs\n\n")
+        for language, k in order:
+            out.write(f"## {language} {k + 1}\n\n{SCRIPT_PARAGRAPHS[language][k]}\n\n")
+    directory = os.path.join(workdir, "paragraphs")
+    messages = os.path.join(workdir, "paragraphs.err")
+    _seconds, code, _rss = run([binary, "-o", directory, source], os.devnull, messages)
+    if code not in (0, 1):
+        sys.exit(f"catmake_bench: catmake exited with {code} on the paragraphs")
+    with open(os.path.join(directory, "t01.txt"), "rb") as handle:
+        lines = handle.read().decode("cp437").split("\r\n")
+    sections = []
+    for line in lines:
+        if TOPIC_SECTION.match(line):
+            sections.append([])
+        elif line == "=":
+            continue
+        elif sections:
+            sections[-1].append(line.strip())
+    if len(sections) != len(order):
+        sys.exit(f"catmake_bench: {len(sections)} sections for {len(order)} paragraphs")
+    twins = {language: [] for language in SCRIPT_PARAGRAPHS}
+    for (language, _k), section in zip(order, sections):
+        twins[language].append(" ".join(line for line in section if line))
+    return twins
+
+
+def write_scripts_source(path, paragraphs, count=None):
+    """Documents of SCRIPTS_DOCUMENT_PARAGRAPHS paragraphs of one language each, taking the
+    languages in turn, to SCRIPTS_TARGET_BYTES or count documents: the same titles and shape
+    for either text. Returns its size and its count of documents."""
+    documents = []
+    size = 0
+    languages = list(paragraphs)
+    while len(documents) < count if count else size < SCRIPTS_TARGET_BYTES:
+        language = languages[len(documents) % len(languages)]
+        texts = paragraphs[language]
+        start = len(documents) // len(languages)
+        body = [texts[(start + k) % len(texts)] for k in range(SCRIPTS_DOCUMENT_PARAGRAPHS)]
+        documents.append((f"{language} {len(documents) // len(languages) + 1}", body))
+        size += sum(len(text.encode("utf-8")) + 2 for text in body)
+    written = 0
+    with open(path, "w", encoding="utf-8", newline="\n") as out:
+        def put(text):
+            nonlocal written
+            written += len(text.encode("utf-8"))
+            out.write(text)
+
+        top = 0
+        at = 0
+        while at < len(documents):
+            top += 1
+            put(f"# Scripts {top}\n\n")
+            shelf = documents[at:at + SCRIPTS_TOP_DOCUMENTS]
+            at += len(shelf)
+            for number, (title, body) in enumerate(shelf):
+                if top == THIRD_LEVEL_TOP:
+                    if number % SCRIPTS_MENU_DOCUMENTS == 0:
+                        put(f"## Menu {number // SCRIPTS_MENU_DOCUMENTS + 1}\n\n")
+                    put(f"### {title}\n\n")
+                else:
+                    put(f"## {title}\n\n")
+                put("".join(text + "\n\n" for text in body))
+    return written, len(documents)
+
+
+def measure_scripts(binary, workdir, runs):
+    """catmake on the corpus of scripts and on its Latin twin, taking turns: the rows of the
+    second table."""
+    print("writing the corpus of scripts and its Latin twin", file=sys.stderr)
+    twins = latin_twins(binary, workdir)
+    scripts_source = os.path.join(workdir, "scripts.md")
+    latin_source = os.path.join(workdir, "latin.md")
+    scripts_size, count = write_scripts_source(scripts_source, SCRIPT_PARAGRAPHS)
+    latin_size, _count = write_scripts_source(latin_source, twins, count)
+    programs = [Program("scripts", [binary, "-o", os.path.join(workdir, "scripts"),
+                                    scripts_source], "catmake -o DIR scripts.md", workdir),
+                Program("latin", [binary, "-o", os.path.join(workdir, "latin"), latin_source],
+                        "catmake -o DIR latin.md", workdir)]
+    summaries = {}
+    for program in programs:
+        print(f"untimed run: catmake on {program.name}", file=sys.stderr)
+        code = peak_memory(program, workdir)
+        if program.timed_out:
+            sys.exit(f"catmake_bench: catmake took over {RUN_TIMEOUT} s on {program.name}")
+        summaries[program.name], _replacements, others = check_catmake(code, program.stderr)
+        if others:
+            sys.exit(f"catmake_bench: catmake on {program.name}: {others[0]}")
+    for number in range(runs):
+        shift = number % len(programs)
+        for program in programs[shift:] + programs[:shift]:
+            print(f"run {number + 1}/{runs}: catmake on {program.name}", file=sys.stderr)
+            seconds, code, _rss = program.once()
+            if code not in (0, 1):
+                sys.exit(f"catmake_bench: catmake exited with {code} on {program.name}")
+            program.times.append(seconds)
+    scripts, latin = programs
+    ratio = statistics.median(scripts.times) / statistics.median(latin.times)
+    languages = ", ".join(SCRIPT_PARAGRAPHS)
+    out = ["| Corpus of scripts | Value |", "|---|---|",
+           f"| Paragraphs | {sum(map(len, SCRIPT_PARAGRAPHS.values()))}, written in the bench: "
+           f"{languages} |",
+           f"| Source | {scripts_size / 1e6:.1f} MB ({scripts_size:,} bytes), {count} documents "
+           f"of {SCRIPTS_DOCUMENT_PARAGRAPHS} paragraphs |",
+           f"| Latin twin | {latin_size / 1e6:.1f} MB ({latin_size:,} bytes): each paragraph as "
+           "catmake writes it, the same shape |",
+           f"| catmake's messages | scripts: {summaries['scripts']}; twin: "
+           f"{summaries['latin']} |",
+           "",
+           "| Source | Command | Best | Median | Peak resident memory |",
+           "|---|---|---:|---:|---:|"]
+    for program in programs:
+        memory = "-" if program.rss is None else f"{program.rss:,} KiB"
+        out.append(f"| {program.name} | `{program.command}` | {seconds_text(min(program.times))} "
+                   f"| {seconds_text(statistics.median(program.times))} | {memory} |")
+    out += ["", "| Bound | Figure | Within |", "|---|---|---|",
+            f"| transliteration adds under 20% | scripts ÷ Latin twin, median: {ratio:.2f} | "
+            f"{'yes' if ratio < 1.2 else 'no'} |"]
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
 
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -623,6 +831,9 @@ def parse_arguments():
     parser.add_argument("--runs", type=int, default=5, help="timed runs of each (default 5)")
     parser.add_argument("--output", help="also write the table to this file")
     parser.add_argument("--keep", metavar="DIR", help="copy the generated source into DIR")
+    parser.add_argument("--corpus", choices=("both", "doc", "scripts"), default="both",
+                        help="time catmake on /usr/share/doc's Markdown, on the corpus of "
+                             "scripts against its Latin twin, or both (default)")
     args = parser.parse_args()
     if args.runs < 1:
         parser.error("--runs must be at least 1")
@@ -664,36 +875,43 @@ def make_source(workdir, keep):
     return source, corpus, shape
 
 
+def measure_doc(args, workdir):
+    """The /usr/share/doc corpus against cmark-gfm and pandoc: the first table's lines."""
+    source, corpus, shape = make_source(workdir, args.keep)
+    programs = [Program("catmake", [args.binary, "-o", shape["directory"], source],
+                        "catmake -o DIR SOURCE", workdir)]
+    notes = []
+    for name, options in ANCHORS.items():
+        if shutil.which(name) is None:
+            notes.append(f"- {name} is not on PATH: skipped (Debian package "
+                         f"{ANCHOR_PACKAGES[name]})")
+        else:
+            programs.append(Program(name, [name, *options, source],
+                                    " ".join([name, *options, "SOURCE"]), workdir))
+    floor = rss_floor(workdir)
+    measure(programs, workdir, args.runs, shape)
+    corpus.append(("catmake's messages", f"{shape['summary']}; {shape['replacements']} of "
+                                         "the warnings are replacements, one a kind and file"))
+    for message in shape["other warnings"][:5]:
+        notes.append(f"- another warning: {message}")
+    versions = [f"{p.name}: {program_version([p.argv[0], '--version'])}" for p in programs[1:]]
+    return [*versions, "", build_table(corpus, programs, floor), "", *notes]
+
+
 def main():
     args = parse_arguments()
     workdir = tempfile.mkdtemp(prefix="catmake-bench-")
-    try:
-        print(f"writing the source into {workdir}", file=sys.stderr)
-        source, corpus, shape = make_source(workdir, args.keep)
-        programs = [Program("catmake", [args.binary, "-o", shape["directory"], source],
-                            "catmake -o DIR SOURCE", workdir)]
-        notes = []
-        for name, options in ANCHORS.items():
-            if shutil.which(name) is None:
-                notes.append(f"- {name} is not on PATH: skipped (Debian package "
-                             f"{ANCHOR_PACKAGES[name]})")
-            else:
-                programs.append(Program(name, [name, *options, source],
-                                        " ".join([name, *options, "SOURCE"]), workdir))
-        floor = rss_floor(workdir)
-        measure(programs, workdir, args.runs, shape)
-    finally:
-        shutil.rmtree(workdir, ignore_errors=True)
-
-    corpus.append(("catmake's messages", f"{shape['summary']}; {shape['replacements']} of "
-                                         "the warnings name characters code page 437 lacks"))
-    for message in shape["other warnings"][:5]:
-        notes.append(f"- another warning: {message}")
-    versions = [f"catmake: {args.binary} ({program_version([args.binary, '--version'])})"]
-    versions += [f"{p.name}: {program_version([p.argv[0], '--version'])}" for p in programs[1:]]
     out = [f"catmake benchmark, {time.strftime('%Y-%m-%d')}, {machine_line()}",
            f"{args.runs} runs, taking turns, after one untimed run of each; page cache warm",
-           *versions, "", build_table(corpus, programs, floor), "", *notes]
+           f"catmake: {args.binary} ({program_version([args.binary, '--version'])})"]
+    try:
+        print(f"writing the sources into {workdir}", file=sys.stderr)
+        if args.corpus != "scripts":
+            out += measure_doc(args, workdir)
+        if args.corpus != "doc":
+            out += ["", *measure_scripts(args.binary, workdir, args.runs)]
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
     emit(out, args.output)
 
 

@@ -16,9 +16,11 @@ namespace catmake {
 using Messages = authoring::Report;
 using authoring::Severity;
 
-// Each character of the file that code page 437 lacks, once, where it first stands, with what
-// is written for it and how often; each byte that is no UTF-8 likewise. The include lines of
-// a Markdown file are no text of it: the file each names shows in its place.
+// The characters of the file that code page 437 lacks, one message a kind (a script, symbols
+// named, "?", typographic stand-ins...) where the first of them stands, with their count and
+// what the first is written as; the bytes that are no UTF-8 likewise. Typographic stand-ins
+// and invisible characters are notes, the rest warnings. The include lines of a Markdown file
+// are no text of it: the file each names shows in its place.
 void ReportReplacements(const SourceFile& file, Messages& messages);
 
 // What an include line says of the file it read, beyond its text: bytes after its compressed

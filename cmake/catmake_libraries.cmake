@@ -1,5 +1,6 @@
 # Finds what catmake is built with: cmark-gfm (with its extensions) parses the Markdown,
-# utf8proc takes the accents off letters code page 437 lacks, zlib reads compressed includes.
+# utf8proc takes the accents off letters code page 437 lacks, ICU transliterates other scripts
+# and names symbols, zlib reads compressed includes.
 # Sets CATBROWSE_WITH_CATMAKE as CATBROWSE_CATMAKE asks: ON fails where one is missing, AUTO
 # leaves catmake out (and the tests and the package parts that need it) and says why.
 set(CATBROWSE_WITH_CATMAKE OFF)
@@ -9,6 +10,7 @@ if(NOT CATBROWSE_CATMAKE STREQUAL "OFF")
     if(PkgConfig_FOUND)
         pkg_check_modules(CMARK_GFM QUIET IMPORTED_TARGET libcmark-gfm)
         pkg_check_modules(UTF8PROC QUIET IMPORTED_TARGET libutf8proc)
+        pkg_check_modules(ICU QUIET IMPORTED_TARGET icu-uc icu-i18n)
     endif()
     find_package(ZLIB QUIET)
     if(NOT PkgConfig_FOUND)
@@ -19,6 +21,9 @@ if(NOT CATBROWSE_CATMAKE STREQUAL "OFF")
     endif()
     if(NOT UTF8PROC_FOUND)
         list(APPEND missing libutf8proc-dev)
+    endif()
+    if(NOT ICU_FOUND)
+        list(APPEND missing libicu-dev)
     endif()
     if(NOT ZLIB_FOUND)
         list(APPEND missing zlib1g-dev)

@@ -549,9 +549,10 @@ TEST_F(Catmake, AMenuPastNinetyNineItemsIsAnError) {
 
 namespace {
 
-// Each character code page 437 lacks is named once for its file, where it first stands, with
-// what is written for it and how often; a letter the code page has is written as itself.
-TEST_F(Catmake, NamesEachCharacterItReplacesOnce) {
+// Each kind of character code page 437 lacks is named once for its file, where the first
+// stands, with what it is written as and how many there are; a letter the code page has is
+// written as itself. Typographic stand-ins are notes, bytes of no UTF-8 warnings.
+TEST_F(Catmake, NamesEachKindOfReplacementOnce) {
     WriteFile("a.md",
               "# Prices\n## Today\nA \xE2\x80\x94 B \xE2\x80\x94 C, caf\xC3\xA9 at 5 \xE2\x82\xAC."
               "\n\nLatin-1 caf\xE9 and \xE2\x80\x94 again.\n");
@@ -559,13 +560,11 @@ TEST_F(Catmake, NamesEachCharacterItReplacesOnce) {
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(LinesOf(outcome.err),
               (std::vector<std::string>{
-                  "catmake: 0 errors, 3 warnings, 0 notes in 1 file; written",
-                  "a.md:3:3: warning: the character \xE2\x80\x94 (U+2014) is not in code page "
-                  "437: written as - instead, here and 2 more times",
-                  "a.md:3:22: warning: the character \xE2\x82\xAC (U+20AC) is not in code page "
-                  "437: written as EUR instead",
-                  "a.md:5:12: warning: byte E9h is no UTF-8 (is the file in another encoding, "
-                  "such as Latin-1?): written as ? instead"}));
+                  "catmake: 0 errors, 1 warning, 1 note in 1 file; written",
+                  "a.md:3:3: note: 4 typographic characters written in plain form, the first "
+                  "here: \"\xE2\x80\x94\" as \"-\"",
+                  "a.md:5:12: warning: 1 byte of no UTF-8 written as \"?\", the first here: E9h "
+                  "(is the file in another encoding, such as Latin-1?)"}));
     EXPECT_EQ(Slurp("t01.txt"), DosLines({"=1=", "A - B - C, caf\x82 at 5 EUR.", "",
                                           "Latin-1 caf? and - again.", "="}));
 }

@@ -1,6 +1,7 @@
 // tests/catmake/cp437_test.cpp: the glyph table read backwards, the near forms of what code
-// page 437 lacks, malformed UTF-8, where a source's replacements stand, and that no input
-// makes a control byte.
+// page 437 lacks, other scripts in Latin letters, names for symbols, malformed UTF-8, the
+// kinds of a source's replacements and where they stand, and that no input makes a control
+// byte.
 #include "catmake/cp437.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catmake/transliterate.h"
 #include "platform/glyphs.h"
 
 namespace catmake {
@@ -88,9 +90,12 @@ TEST(Cp437Replacement, WritesTheNearestFormTheCodePageHas) {
         {"\u212B\u2126", "\x8F\xEA"},  // ANGSTROM SIGN and OHM SIGN are Å and Ω
         {"ﬁ ﬀ ǅ Ⅻ", "fi ff Dz XII"},
         {"Ｈｅｌｌｏ", "Hello"},
-        {"e\u0301 \u0301\u20DD", "e "},  // marks alone: the letter before is written
-        {"😀 👍🏽 👨‍👩‍👧 \uE000 \uFFFF", "? ? ??? ? ?"},
-        {"한국 ﷺ ⁇", "?? ? ??"},  // one "?" per character, not per piece of it
+        {"e\u0301 o\u0302\u0301 q\u0301 \u0301\u20DD",
+         "\x82 \x93 q "},  // on the letter or left out
+        {"╭─╮ ┏━┓ ┃ ╌ ┡ ╱╲╳ ╴╻",
+         "\xDA\xC4\xBF \xDA\xC4\xBF \xB3 \xC4 \xC3 /\\X \xC4\xB3"},  // light lines
+        {"“、”。Ａ，ｂ", "\",\". A, b"},  // full-width stops get the space they lack
+        {"\uE000 \uFFFF \U00050000 \U0010FFFF \uFFFD", "? ? ? ? ?"},  // no name: "?"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -98,6 +103,43 @@ TEST(Cp437Replacement, WritesTheNearestFormTheCodePageHas) {
     }
     EXPECT_EQ(ReplacementFor(U'é'), "\x82");  // one with a byte gets the byte
     EXPECT_EQ(ReplacementFor(0x110000), "?");
+}
+
+// Each script as ICU writes it in Latin letters, through the code page's letters: a word at a
+// time, with the marks the code page has (é, ë, ü) and no others.
+TEST(Cp437Transliteration, WritesEachScriptInLatinLetters) {
+    struct Case {
+        std::string_view text, written;
+    };
+    static constexpr Case cases[] = {
+        {"안녕하세요 세계", "annyeonghaseyo segye"},  // Hangul: syllables of a word join
+        {"Git을 씁니다", "Giteul sseubnida"},         // a particle stays on its word
+        {"Щука и Россия", "Shchuka i Rossiya"},       // Russian: BGN, not ISO 9's "Ŝuka"
+        {"Мальчик, объём", "Mal'chik, ob\"y\x89m"},   // soft and hard signs as ' and "
+        {"Київ", "Kiyiv"},                            // Ukrainian's own letters
+        {"Ελληνικά Αθήνα", "Ellinik\xA0 Ath\xA1na"},  // a Greek word: all of it Latin
+        {"Σαπ", "Sap"},                               // even where the code page has each
+        {"π r² and α-helix, Ω, β, λ", "\xE3 r\xFD and \xE0-helix, \xEA, \xE1, l"},  // signs
+        {"שלום עולם", "slwm 'wlm"},                                                 // Hebrew
+        {"مرحبا بالعالم", "mrhba bal'alm"},                                         // Arabic
+        {"こんにちは コーヒー", "kon'nichiha kohi"},         // Hiragana, Katakana with its "ー"
+        {"中文字符", "zhong wen zi fu"},                     // Han: pinyin without tones
+        {"女 绿", "n\x81 l\x81"},                            // but with ü, a vowel of its own
+        {"日本語のテキスト。", "ri ben yu no tekisuto."},    // words end where the script changes
+        {"中文abc 1中文", "zhong wen abc 1 zhong wen"},      // spaced from Latin words
+        {"नमस्ते", "namaste"},                                 // and any script ICU knows
+        {"Ꭰ", "[CHEROKEE LETTER A]"},                        // one it does not: the name
+        {"✓ ✘ ★ 😀", "\xFB x [BLACK STAR] [GRINNING FACE]"},  // symbols by their names
+        {"👍🏽 ❤️ 👨‍👩‍👧 🇰🇷",
+         "[THUMBS UP SIGN] [HEAVY BLACK HEART] [MAN][WOMAN][GIRL] KR"},
+        {"ﷺ ⁇", "sly allh 'lyh wslm ??"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ToCp437(c.text), c.written);
+    }
+    EXPECT_EQ(ReplacementFor(U'λ'), "l");
+    EXPECT_EQ(ReplacementFor(U'★'), "[BLACK STAR]");
 }
 
 TEST(Cp437Decoding, EachMalformedByteIsOneQuestionMark) {
@@ -125,27 +167,39 @@ TEST(Cp437Decoding, EachMalformedByteIsOneQuestionMark) {
 }
 
 std::string Described(const Replacement& r) {
+    static constexpr std::string_view Kinds[] = {"transliterated", "nearest letter", "near symbol",
+                                                 "named",          "typographic",    "invisible",
+                                                 "mark",           "unknown",        "malformed"};
     std::ostringstream text;
-    text << (r.malformed ? "byte " : "U+") << std::hex << std::uppercase << std::setfill('0')
-         << std::setw(r.malformed ? 2 : 4) << static_cast<unsigned>(r.character) << std::dec
-         << " at " << r.line << ":" << r.column << " x" << r.count << " as "
-         << testing::PrintToString(r.written);
+    text << Kinds[static_cast<int>(r.kind)];
+    if (r.kind == ReplacementKind::Transliterated) text << " " << ScriptName(r.script);
+    text << " at " << r.line << ":" << r.column << " x" << r.count << ": " << r.first << " as "
+         << r.written;
     return text.str();
 }
 
-TEST(Cp437Report, GivesEachCharacterOnceWithItsFirstPlaceAndCount) {
+TEST(Cp437Report, GivesEachKindOnceWithItsFirstPlaceAndCount) {
     const std::string_view text =
-        "A \u2013 b\r\n"              // line 1: LF after CR is one line end
-        "\t\u201Cx\u201D \u2013 y\r"  // 2: the tab is one column and no replacement
-        "pi \u2248 3e\u0301\n"        // 3: ≈ is in the code page; the accent alone is not
-        "\xFF \xFF ok\xE2\x82\n";     // 4: malformed bytes, each its own
+        "A \u2013 b\r\n"                       // line 1: LF after CR is one line end
+        "\t\u201Cx\u201D \u2013 y\r"           // 2: the tab is one column and no replacement
+        "pi \u2248 3e\u0301 \u03C0 q\u0301\n"  // 3: ≈ and π are in the code page, so is é
+        "\xFF \xFF ok\xE2\x82\n"               // 4: malformed bytes, each its own
+        "\uC548\uB155 \u0411\u0433 \uC548 \u03B1\u03B2 \u0424\n"  // 5: a word a run
+        "\u00E9\u0113\u0101 \u00BE\u2665 \U0001F600\u2713 \uE000 \u200B\n";
     std::vector<std::string> found;
     for (const Replacement& r : FindReplacements(text)) found.push_back(Described(r));
     const std::vector<std::string> wanted = {
-        "U+2013 at 1:3 x2 as \"-\"",    "U+201C at 2:2 x1 as \"\\\"\"",
-        "U+201D at 2:4 x1 as \"\\\"\"", "U+0301 at 3:8 x1 as \"\"",
-        "byte FF at 4:1 x2 as \"?\"",   "byte E2 at 4:7 x1 as \"?\"",
-        "byte 82 at 4:8 x1 as \"?\"",
+        "typographic at 1:3 x5: \u2013 as -",  // and ✓, as √
+        "mark at 3:13 x1: \u0301 as ",         // after e, it composes to é
+        "malformed at 4:1 x4: \xFF as ?",
+        "transliterated Hangul at 5:1 x3: \uC548\uB155 as annyeong",  // the first word
+        "transliterated Cyrillic at 5:4 x3: \u0411\u0433 as Bg",
+        "transliterated Greek at 5:9 x2: \u03B1\u03B2 as av",  // π alone is none
+        "nearest letter at 6:2 x2: \u0113 as e",
+        "near symbol at 6:5 x2: \u00BE as 3/4",
+        "named at 6:8 x1: \U0001F600 as [GRINNING FACE]",
+        "unknown at 6:11 x1: \uE000 as ?",
+        "invisible at 6:13 x1: \u200B as ",
     };
     EXPECT_EQ(found, wanted);
 }

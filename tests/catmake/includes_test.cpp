@@ -36,8 +36,8 @@ constexpr std::string_view Guard =
     ": note: 1 line beginning with \"=\" given a leading space, the first here: catbrowse "
     "takes a line that begins with \"=\" as the end of the section";
 constexpr std::string_view Dash =
-    ": warning: the character \xE2\x80\x94 (U+2014) is not in code page 437: written as - "
-    "instead";
+    ": note: 1 typographic character written in plain form, the first here: \"\xE2\x80\x94\" "
+    "as \"-\"";
 
 std::string At(std::string_view place, std::string_view message) {
     return std::string(place) + std::string(message);

@@ -1,7 +1,7 @@
-// tests/catmake/messages_test.cpp: what catmake says of the characters and bytes it reads: a
-// character it replaces is named once, where it shows, in a message line that reads as
-// written; an include line, which shows the file it names and not itself, draws none; a
-// compressed include is read as gzip reads it.
+// tests/catmake/messages_test.cpp: what catmake says of the characters and bytes it reads: the
+// characters it replaces, one line a kind where the first of them shows, with their count, in
+// a message line that reads as written; an include line, which shows the file it names and not
+// itself, draws none; a compressed include is read as gzip reads it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -63,21 +63,76 @@ protected:
     }
 };
 
-std::string Replaced(std::string_view place, std::string_view character, std::string_view code,
-                     std::string_view written) {
-    return std::string(place) + ": warning: the character " + std::string(character) + " (U+" +
-           std::string(code) + ") is not in code page 437: " + std::string(written);
+// One message a kind of replacement and file: a script, letters, symbols in near forms or by
+// name, "?", bytes of no UTF-8 (warnings, for the text reads otherwise than written), and
+// typographic stand-ins and invisible characters (notes: it reads as meant). Each stands
+// where the first of its kind does, with the count of them all and how the first is written.
+TEST_F(Messages, GiveEachKindOnceWithItsCountAndFirstPlace) {
+    RunCases({
+        {"every kind",
+         {{"a.md", Head + "\xEC\x95\x88\xEB\x85\x95 \xE2\x80\x94 \xD0\x9C\xD0\xB8\xD1\x80 "
+                          "\xEC\x84\xB8\xEA\xB3\x84\xE2\x80\xA6\n"  // 안녕 — Мир 세계…
+                          "\xC4\x93 \xC2\xBE \xF0\x9F\x98\x80 \xEE\x80\x80 \xE2\x80\x8B "
+                          "x\xCC\x81 \xE9.\n"}},  // ē ¾ 😀 U+E000 U+200B
+         {"a.md:3:1: warning: 4 Hangul characters transliterated, the first here: "
+          "\"\xEC\x95\x88\xEB\x85\x95\" as \"annyeong\"",
+          "a.md:3:4: note: 2 typographic characters written in plain form, the first here: "
+          "\"\xE2\x80\x94\" as \"-\"",
+          "a.md:3:6: warning: 3 Cyrillic characters transliterated, the first here: "
+          "\"\xD0\x9C\xD0\xB8\xD1\x80\" as \"Mir\"",
+          "a.md:4:1: warning: 1 letter code page 437 lacks written as the nearest it has, the "
+          "first here: \"\xC4\x93\" as \"e\"",
+          "a.md:4:3: warning: 1 symbol code page 437 lacks written in near forms, the first "
+          "here: \"\xC2\xBE\" as \"3/4\"",
+          "a.md:4:5: warning: 1 character without a form in code page 437 written by Unicode "
+          "name, the first here: \"\xF0\x9F\x98\x80\" as \"[GRINNING FACE]\"",
+          "a.md:4:7: warning: 1 character without a form in code page 437 written as \"?\", the "
+          "first here: U+E000",
+          "a.md:4:9: note: 1 invisible character left out, the first here: U+200B (ZERO WIDTH "
+          "SPACE)",
+          "a.md:4:12: warning: 1 mark code page 437 cannot put on the letter before left out, "
+          "the first here: U+0301 (COMBINING ACUTE ACCENT)",
+          "a.md:4:14: warning: 1 byte of no UTF-8 written as \"?\", the first here: E9h (is the "
+          "file in another encoding, such as Latin-1?)"}},
+        {"thousands, grouped",
+         {{"a.md", Head +
+                       [] {
+                           std::string words;
+                           for (int k = 0; k < 400; ++k)
+                               words += "\xD0\x9C\xD0\xB8\xD1\x80 ";  // Мир
+                           return words + "\n";
+                       }()}},
+         {"a.md:3:1: warning: 1,200 Cyrillic characters transliterated, the first here: "
+          "\"\xD0\x9C\xD0\xB8\xD1\x80\" as \"Mir\""}},
+        {"each file its own, included or not",
+         {{"a.md", Head + "\xEC\x95\x88 \xE2\x80\x93\n{{#include b.txt}}\n\xEB\x85\x95\n"},
+          {"b.txt", "\xEC\x84\xB8\xEA\xB3\x84 \xEC\x84\xB8\n"}},
+         {"a.md:3:1: warning: 2 Hangul characters transliterated, the first here: "
+          "\"\xEC\x95\x88\" as \"an\"",
+          "a.md:3:3: note: 1 typographic character written in plain form, the first here: "
+          "\"\xE2\x80\x93\" as \"-\"",
+          "b.txt:1:1: warning: 3 Hangul characters transliterated, the first here: "
+          "\"\xEC\x84\xB8\xEA\xB3\x84\" as \"segye\""}},
+    });
+}
+
+std::string Lacks(std::string_view place, std::string_view letter) {
+    return std::string(place) +
+           ": warning: 1 letter code page 437 lacks written as the nearest it has, the first "
+           "here: \"" +
+           std::string(letter) + "\" as \"e\"";
 }
 
 // A character that would turn the rest of its line around, break it or hide in it is named
-// by its escape, in its own message and in a file's name alike.
+// by its escape or its code, in its own message and in a file's name alike.
 TEST_F(Messages, NameTheControlsOfDirectionAndFormatByTheirEscapes) {
     RunCases({
         {"in the text",
          {{"a.md", Head + "A \xE2\x80\xAE turn, a \xE2\x80\xA8 break, a \xEF\xBB\xBF mark.\n"}},
-         {Replaced("a.md:3:3", "\\u{202e}", "202E", "left out"),
-          Replaced("a.md:3:13", "\\u{2028}", "2028", "written as a space instead"),
-          Replaced("a.md:3:24", "\\u{feff}", "FEFF", "left out")}},
+         {"a.md:3:3: note: 2 invisible characters left out, the first here: U+202E "
+          "(RIGHT-TO-LEFT OVERRIDE)",
+          "a.md:3:13: note: 1 typographic character written in plain form, the first here: "
+          "\"\\u{2028}\" as \" \""}},
         {"in the name of a file",
          {{"a.md", Head + "{{#include gone\xE2\x80\xAE.txt}}\n"}},
          {"a.md:3:1: error: the included file \"gone\\u{202e}.txt\" does not exist"}},
@@ -98,13 +153,13 @@ TEST_F(Messages, CountOnlyTheCharactersThatShow) {
          {}},
         {"the character in the text after it",
          {{"a.md", Head + include + "\r\nAn \xC4\x93.\r\n"}, {name, "plain\n"}},
-         {Replaced("a.md:4:4", "\xC4\x93", "0113", "written as e instead")}},
+         {Lacks("a.md:4:4", "\xC4\x93")}},
         {"an include line of included Markdown",
          {{"a.md", Head + "{{#include part.md}}\n"}, {"part.md", include + "\n"}, {name, "p\n"}},
          {}},
         {"an include line of included plain text, which shows",
          {{"a.md", Head + "{{#include notes.txt}}\n"}, {"notes.txt", include + "\n"}},
-         {Replaced("notes.txt:1:12", "\xC4\x93", "0113", "written as e instead")}},
+         {Lacks("notes.txt:1:12", "\xC4\x93")}},
     });
 }
 

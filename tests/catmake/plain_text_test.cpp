@@ -246,8 +246,8 @@ protected:
 TEST_F(PlainInclude, TakesOverstrikeAsItsLetters) {
     EXPECT_EQ(Run("page.txt", "N\bNA\bAM\bME\bE\n  _\bl_\bs \x1b[1mx\x1b[0m \xE2\x80\x94\n"),
               std::vector<std::string>{
-                  "page.txt:2:8: warning: the character \xE2\x80\x94 (U+2014) is not in code "
-                  "page 437: written as - instead"});
+                  "page.txt:2:8: note: 1 typographic character written in plain form, the "
+                  "first here: \"\xE2\x80\x94\" as \"-\""});
     EXPECT_EQ(Section(), testsupport::DosLines({"=1=", "NAME", "  ls x -", "="}));
 }
 
