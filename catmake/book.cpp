@@ -291,13 +291,9 @@ bool IsSummary(const SourceFile& source) {
 }
 
 void BuildSummaryOutline(const SourceFile& given, Outline& outline, Messages& messages) {
-    const FrontMatter front = FindFrontMatter(given);
+    FrontMatter front;
     SourceFile stripped;
-    if (front.lines > 0) {
-        stripped = given;
-        BlankFrontMatter(stripped, front);
-    }
-    const SourceFile& summary = front.lines > 0 ? stripped : given;
+    const SourceFile& summary = WithoutFrontMatter(given, stripped, front);
     Reading reading = StartReading(summary, messages);
     if (!IsCheapToParse(reading, summary)) return;
     MenuPlan plan;

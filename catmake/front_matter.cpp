@@ -68,4 +68,13 @@ void BlankFrontMatter(SourceFile& file, const FrontMatter& front) {
     }
 }
 
+const SourceFile& WithoutFrontMatter(const SourceFile& given, SourceFile& stripped,
+                                     FrontMatter& front) {
+    front = FindFrontMatter(given);
+    if (front.lines == 0) return given;
+    stripped = given;
+    BlankFrontMatter(stripped, front);
+    return stripped;
+}
+
 }  // namespace catmake

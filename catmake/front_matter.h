@@ -24,4 +24,9 @@ FrontMatter FindFrontMatter(const SourceFile& file);
 // line keeps its number and its columns.
 void BlankFrontMatter(SourceFile& file, const FrontMatter& front);
 
+// The file as a source is read: given itself, or, where it opens with front matter, a copy in
+// stripped with its front matter blanked. front gets what FindFrontMatter found.
+const SourceFile& WithoutFrontMatter(const SourceFile& given, SourceFile& stripped,
+                                     FrontMatter& front);
+
 }  // namespace catmake

@@ -13,6 +13,7 @@
 #include "catmake/line_range.h"
 #include "catmake/manual_page.h"
 #include "catmake/markdown.h"
+#include "catmake/menu_plan.h"
 #include "catmake/plain_text.h"
 
 namespace catmake {
@@ -115,15 +116,6 @@ void SayWrappedCode(Reading& reading, const std::string& file, const RenderNotes
                        std::to_string(code.width) + " columns: wrapped, marked with " +
                        std::string(CodeContinuedUtf8));
     }
-}
-
-std::vector<cmark_node*> TopBlocks(cmark_node* document) {
-    std::vector<cmark_node*> blocks;
-    for (cmark_node* child = cmark_node_first_child(document); child != nullptr;
-         child = cmark_node_next(child)) {
-        blocks.push_back(child);
-    }
-    return blocks;
 }
 
 void RenderInclude(Reading& reading, const SourceFile& from, int line, const std::string& path,

@@ -345,13 +345,9 @@ Reading StartReading(const SourceFile& source, Messages& messages) {
 
 void BuildOutline(const SourceFile& given, Outline& outline, Messages& messages) {
     // Front matter is no text of the document: its lines are read as blank ones.
-    const FrontMatter front = FindFrontMatter(given);
+    FrontMatter front;
     SourceFile stripped;
-    if (front.lines > 0) {
-        stripped = given;
-        BlankFrontMatter(stripped, front);
-    }
-    const SourceFile& source = front.lines > 0 ? stripped : given;
+    const SourceFile& source = WithoutFrontMatter(given, stripped, front);
     Reading reading = StartReading(source, messages);
     if (!IsCheapToParse(reading, source)) return;
     MenuPlan plan;

@@ -70,16 +70,9 @@ protected:
     }
 };
 
-constexpr std::string_view Guard =
-    ": note: 1 line beginning with \"=\" given a leading space, the first here: catbrowse "
-    "takes a line that begins with \"=\" as the end of the section";
-constexpr std::string_view Dash =
-    ": note: 1 typographic character written in plain form, the first here: \"\xE2\x80\x94\" "
-    "as \"-\"";
-
-std::string At(std::string_view place, std::string_view message) {
-    return std::string(place) + std::string(message);
-}
+using catmaketest::At;
+using catmaketest::Dash;
+using catmaketest::Guard;
 
 // mdBook's four forms, in plain text and in Markdown alike; each kept line keeps its number in
 // the messages, and only the characters of the kept lines are named.

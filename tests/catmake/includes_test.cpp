@@ -32,16 +32,9 @@ protected:
     }
 };
 
-constexpr std::string_view Guard =
-    ": note: 1 line beginning with \"=\" given a leading space, the first here: catbrowse "
-    "takes a line that begins with \"=\" as the end of the section";
-constexpr std::string_view Dash =
-    ": note: 1 typographic character written in plain form, the first here: \"\xE2\x80\x94\" "
-    "as \"-\"";
-
-std::string At(std::string_view place, std::string_view message) {
-    return std::string(place) + std::string(message);
-}
+using catmaketest::At;
+using catmaketest::Dash;
+using catmaketest::Guard;
 
 // Each place is the included file's own line and column, at every depth, in Markdown and in
 // plain text; the include that fails is said at its own line in the file that names it.

@@ -1,8 +1,10 @@
 // tests/catmake/run_on_a.h: the run several of catmake's tests make: catmake in-process on a.md
-// of the test's directory into out/, and the messages it gives without its summary line.
+// of the test's directory into out/, and the messages it gives without its summary line; and
+// the messages they meet most, to be put after a place.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,18 @@ inline std::vector<std::string> MessagesOfRunOnA() {
     std::vector<std::string> messages = testsupport::LinesOf(outcome.err);
     if (!messages.empty()) messages.erase(messages.begin());  // the summary comes first
     return messages;
+}
+
+// A line given a leading space, and an em dash written as a hyphen: after "FILE:LINE:COL".
+constexpr std::string_view Guard =
+    ": note: 1 line beginning with \"=\" given a leading space, the first here: catbrowse "
+    "takes a line that begins with \"=\" as the end of the section";
+constexpr std::string_view Dash =
+    ": note: 1 typographic character written in plain form, the first here: \"\xE2\x80\x94\" "
+    "as \"-\"";
+
+inline std::string At(std::string_view place, std::string_view message) {
+    return std::string(place) + std::string(message);
 }
 
 }  // namespace catmaketest
