@@ -11,6 +11,7 @@
 #include "authoring/text.h"
 #include "catalogue/topic.h"
 #include "catmake/line_range.h"
+#include "catmake/links.h"
 #include "catmake/manual_page.h"
 #include "catmake/markdown.h"
 #include "catmake/menu_plan.h"
@@ -147,6 +148,11 @@ void RenderInclude(Reading& reading, const SourceFile& from, int line, const std
 
 void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cmark_node*>& blocks,
                   Lines& lines, Breaks& breaks, int depth) {
+    // Its links lead from its own folder; the document around it takes its own back after.
+    struct Folder {
+        std::string before;
+        ~Folder() { EnterDocumentFolder(std::move(before)); }
+    } const folder{EnterDocumentFolder(FolderOf(file.path))};
     RenderNotes notes;
     for (cmark_node* block : blocks) {
         if (reading.full) break;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "catmake/links.h"
+
 namespace catmake {
 
 namespace {
@@ -43,11 +45,15 @@ std::size_t NoteFor(AddressNotes& notes, std::string_view url) {
 
 // An autolink shows its address once; so does a link written with its address as its text,
 // with or without the "http://" or "mailto:" before it. A link to an anchor shows its text
-// alone.
+// alone, and one to a document of the catalogue where the menus lead to it (links.h).
 void EndLink(cmark_node* link, std::string& text, std::size_t from, AddressNotes* notes) {
     const char* address = cmark_node_get_url(link);
     const std::string_view url = address != nullptr ? address : "";
     const std::string_view shown = std::string_view(text).substr(from);
+    if (const std::string place = PlaceOfLink(url); !place.empty()) {
+        text += " (see " + place + ")";
+        return;
+    }
     const auto prefixed = [&](std::string_view prefix) {
         return url.size() == prefix.size() + shown.size() && url.starts_with(prefix) &&
                url.substr(prefix.size()) == shown;

@@ -11,6 +11,8 @@
 #include "catmake/chapters.h"
 #include "catmake/cp437.h"
 #include "catmake/includes.h"
+#include "catmake/line_range.h"
+#include "catmake/links.h"
 #include "catmake/markdown.h"
 #include "catmake/split.h"
 
@@ -323,8 +325,39 @@ Entry MakeTop(Build& build, const Top& top, bool thirdLevel) {
 }
 
 // The plan's menus and sections, the structure's rules checked.
+// The files each leaf shows (links.h): the leaf's own file where it is not the source (a
+// chapter, a book's page), and every file its include lines name, each at the leaf's menu path.
+void NoteLeafPlaces(const Build& build, const Leaf& leaf, const std::string& menus) {
+    const std::string path = menus + " > " + InlineText(leaf.heading);
+    const SourceFile& file = TextFileOf(build.plan, leaf);
+    if (file.path != build.source.path) NoteDocumentPlace(file.path, path);
+    for (cmark_node* block : leaf.blocks) {
+        for (std::string include : IncludeLinePaths(block)) {
+            SplitLineRange(include);
+            NoteDocumentPlace(JoinPath(FolderOf(file.path), include), path);
+        }
+    }
+}
+
+void NotePlaces(const Build& build) {
+    ForgetDocumentPlaces();
+    for (std::size_t t = 0; t < build.tops.size(); ++t) {
+        const Top& top = build.tops[t];
+        const std::string menus = InlineText(top.heading);
+        for (const Second& second : top.seconds) {
+            if (t + 1 != static_cast<std::size_t>(ThirdLevelTop)) {
+                NoteLeafPlaces(build, second.leaf, menus);
+                continue;
+            }
+            const std::string menu = menus + " > " + InlineText(second.leaf.heading);
+            for (const Leaf& third : second.thirds) NoteLeafPlaces(build, third, menu);
+        }
+    }
+}
+
 void Finish(Build& build, Outline& outline) {
     CheckShape(build);
+    NotePlaces(build);
     bool said = false;
     for (std::size_t t = 0; t < build.tops.size(); ++t) {
         outline.top.push_back(
@@ -332,6 +365,7 @@ void Finish(Build& build, Outline& outline) {
         CheckCapacity(build, outline.top, t, build.tops[t].heading, said);
     }
     outline.files.assign(build.reading.scanned.begin(), build.reading.scanned.end());
+    ForgetDocumentPlaces();
     ReleaseDocuments();  // every document parsed for this outline, at once
 }
 }  // namespace

@@ -425,6 +425,29 @@ TEST_F(Catmake, WritesTheMenusAndSectionsItsHeadingsGive) {
     EXPECT_EQ(Slurp("out/t0201.txt"), DosLines({"=1=", "Keys.", "=2=", "Text.", "="}));
 }
 
+// A link to a document that a leaf shows names the menus that lead there, wherever the leaf
+// stands, before it or after; other links keep their address, anchors their text.
+TEST_F(Catmake, LinksBetweenItsDocumentsNameTheirMenus) {
+    WriteFile("a.md",
+              "# Guide\n## Install\n{{#include docs/install.md}}\n## Use\n"
+              "{{#include docs/use.md:1:1}}\n# Tools\n## Editors\n### vi\n"
+              "See [installing](docs/install.md) first, or [the web](https://x.org/).\n");
+    WriteFile("docs/install.md", "Install it; then read [how to use it](use.md#start).\n");
+    WriteFile("docs/use.md", "Used as in [the install page](./install.md) and [none](none.md).\n");
+    const Outcome outcome = Make({"a.md"});
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(Slurp("t01.txt"), DosLines({"=1=",
+                                          "Install it; then read how to use it (see Guide > "
+                                          "Use).",
+                                          "=2=",
+                                          "Used as in the install page (see Guide > "
+                                          "Install) and none <none.md>.",
+                                          "="}));
+    EXPECT_EQ(Slurp("t0201.txt"),
+              DosLines({"=1=", "See installing (see Guide > Install) first, or the web",
+                        "<https://x.org/>.", "="}));
+}
+
 // --watch builds, then builds again when the source or an include changes, however the editor
 // saves it (written in place, or a new file renamed over it), and not for its own writes.
 TEST_F(Catmake, WatchBuildsAgainWhenASourceChanges) {
