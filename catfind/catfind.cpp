@@ -446,7 +446,7 @@ int RunCatfind(int argc, char** argv, std::ostream& out, std::ostream& err, bool
     ForgetTopicFiles();
     Search search(settings, out, err);
     const int code = search.Run(catalogue);
-    ForgetTopicFiles();  // closes the last file before the directory is left
+    CloseTopicFile();  // before the directory is left
     return code;
 }
 

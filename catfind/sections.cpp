@@ -206,6 +206,8 @@ SectionRead ReadSection(const std::string& file, int n, bool filter, LineSink si
 
 const ReadCounts& Reads() { return counts; }
 
+void CloseTopicFile() { Close(); }
+
 void ForgetTopicFiles() {
     Close();
     files.clear();

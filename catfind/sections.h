@@ -36,6 +36,8 @@ struct ReadCounts {
 };
 const ReadCounts& Reads();
 
+// Closes the open file; what is known of the files and the counts stay.
+void CloseTopicFile();
 // Closes the open file, forgets what is known of every file, and sets the counts to 0.
 void ForgetTopicFiles();
 
