@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -218,11 +219,23 @@ struct SectionHits {
     std::size_t bytes = 0;
 };
 
+// Bytes 20h-7Eh are their own UTF-8. Eight bytes at a time, as most lines are plain: a byte
+// from 80h up, below 20h, or 7Fh leaves its high bit in `outside`.
 bool IsPlainAscii(std::string_view text) {
-    for (const char c : text) {
-        if (c < ' ' || c > '~') return false;  // a plain char is negative from 80h
+    constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+    std::uint64_t outside = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t del = word ^ (0x7F * Ones);
+        outside |= word | ((word - 0x20 * Ones) & ~word) | ((del - Ones) & ~del);
     }
-    return true;
+    for (; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x20 || byte >= 0x7F) return false;
+    }
+    return (outside & Highs) == 0;
 }
 
 std::string_view WithoutTrailingBlanks(std::string_view text) {
@@ -299,7 +312,7 @@ SectionHits Search::HitsOf(const Catalogue& catalogue, const Leaf& leaf) {
     SectionHits section;
     Collector collector{settings_.most, &section, {}};
     section.read = ReadSection(catalogue.files[static_cast<std::size_t>(leaf.file)], leaf.section,
-                               !RequiredLiteral().text.empty(), CollectLine, &collector);
+                               !RequiredLiteral().texts.empty(), CollectLine, &collector);
     if (toCome > 0 && keptBytes_ + section.bytes <= CacheBudget) {
         keptBytes_ += section.bytes;
         kept_.emplace(key, section);

@@ -17,7 +17,7 @@ pcre2_code* code = nullptr;
 pcre2_match_data* matchData = nullptr;  // made once for the run: no allocation per line
 bool jit = false;
 Literal literal;
-pcre2_code* literalCode = nullptr;  // the caseless literal, without UTF, for raw file bytes
+std::vector<pcre2_code*> literalCodes;  // each caseless literal, without UTF, for raw bytes
 pcre2_match_data* literalData = nullptr;
 
 constexpr std::size_t ScanBlockSize = std::size_t{128} * 1024;
@@ -53,46 +53,51 @@ void Release() {
     pcre2_match_data_free(matchData);
     pcre2_code_free(code);
     pcre2_match_data_free(literalData);
-    pcre2_code_free(literalCode);
+    for (pcre2_code* literalCode : literalCodes) pcre2_code_free(literalCode);
+    literalCodes.clear();
     matchData = literalData = nullptr;
-    code = literalCode = nullptr;
+    code = nullptr;
     literal = Literal{};
 }
 
-// PCRE2's first or last code unit that every match holds, where it is a literal byte.
-std::string RequiredCodeUnit() {
-    for (const auto& [type, unit] :
-         {std::pair{PCRE2_INFO_LASTCODETYPE, PCRE2_INFO_LASTCODEUNIT},
-          std::pair{PCRE2_INFO_FIRSTCODETYPE, PCRE2_INFO_FIRSTCODEUNIT}}) {
+// PCRE2's first and last code units that every match holds, where they are literal bytes.
+std::vector<std::string> RequiredCodeUnits() {
+    std::vector<std::string> units;
+    for (const auto& [type, unit] : {std::pair{PCRE2_INFO_FIRSTCODETYPE, PCRE2_INFO_FIRSTCODEUNIT},
+                                     std::pair{PCRE2_INFO_LASTCODETYPE, PCRE2_INFO_LASTCODEUNIT}}) {
         std::uint32_t kind = 0, value = 0;
         if (pcre2_pattern_info(code, type, &kind) != 0 || kind != 1) continue;
         if (pcre2_pattern_info(code, unit, &value) != 0 || value > 0x7F) continue;
-        const char byte = static_cast<char>(value);
-        if (IsLiteralByte(byte)) return std::string(1, byte);
+        const std::string byte(1, static_cast<char>(value));
+        if (IsLiteralByte(byte[0]) && (units.empty() || units[0] != byte)) units.push_back(byte);
     }
-    return {};
+    return units;
 }
 
-bool CompileLiteral() {
-    if (literal.text.empty() || !literal.caseless) return true;
-    const std::string source = Escaped(literal.text);
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    literalCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
-                                PCRE2_CASELESS, &error, &offset, nullptr);
-    if (literalCode == nullptr) return false;
-    pcre2_jit_compile(literalCode, PCRE2_JIT_COMPLETE);  // the interpreter where it fails
-    literalData = pcre2_match_data_create_from_pattern(literalCode, nullptr);
+bool CompileLiterals() {
+    if (!literal.caseless) return true;
+    for (const std::string& text : literal.texts) {
+        const std::string source = Escaped(text);
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        pcre2_code* compiled =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
+                          PCRE2_CASELESS, &error, &offset, nullptr);
+        if (compiled == nullptr) return false;
+        pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);  // the interpreter where it fails
+        literalCodes.push_back(compiled);
+    }
+    literalData = pcre2_match_data_create(1, nullptr);
     return literalData != nullptr;
 }
 
-bool FindLiteral(std::string_view bytes) {
+bool FindLiteral(std::size_t index, std::string_view bytes) {
     if (!literal.caseless) {
-        return memmem(bytes.data(), bytes.size(), literal.text.data(), literal.text.size()) !=
-               nullptr;
+        const std::string& text = literal.texts[index];
+        return memmem(bytes.data(), bytes.size(), text.data(), text.size()) != nullptr;
     }
-    return pcre2_match(literalCode, reinterpret_cast<PCRE2_SPTR>(bytes.data()), bytes.size(), 0, 0,
-                       literalData, nullptr) >= 0;
+    return pcre2_match(literalCodes[index], reinterpret_cast<PCRE2_SPTR>(bytes.data()),
+                       bytes.size(), 0, 0, literalData, nullptr) >= 0;
 }
 }  // namespace
 
@@ -127,12 +132,12 @@ bool CompilePattern(std::string_view pattern, const PatternOptions& options, std
     jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
     matchData = pcre2_match_data_create_from_pattern(code, nullptr);
     if (options.fixed) {
-        literal.text = LongestRun(pattern);
+        if (std::string run = LongestRun(pattern); !run.empty()) literal.texts.push_back(run);
     } else {
-        literal.text = RequiredCodeUnit();
+        literal.texts = RequiredCodeUnits();
     }
     literal.caseless = options.caseless;
-    if (!CompileLiteral()) literal = Literal{};
+    if (!CompileLiterals()) literal = Literal{};
     return matchData != nullptr;
 }
 
@@ -160,10 +165,13 @@ bool NextMatch(std::string_view subject, std::size_t from, std::size_t& start, s
 }
 
 bool LiteralInFile(int fd) {
-    if (literal.text.empty()) return true;
+    if (literal.texts.empty()) return true;
     // The block keeps the last bytes of the one before, so a literal across two reads is found.
     static std::array<char, ScanBlockSize> block;
-    const std::size_t keep = literal.text.size() - 1;
+    std::size_t keep = 0;
+    for (const std::string& text : literal.texts) keep = std::max(keep, text.size() - 1);
+    std::vector<bool> found(literal.texts.size(), false);
+    std::size_t missing = found.size();
     std::size_t kept = 0;
     for (;;) {
         ssize_t count;
@@ -173,7 +181,11 @@ bool LiteralInFile(int fd) {
         if (count < 0) return true;
         if (count == 0) return false;
         const std::size_t filled = kept + static_cast<std::size_t>(count);
-        if (FindLiteral({block.data(), filled})) return true;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (found[i] || !FindLiteral(i, {block.data(), filled})) continue;
+            found[i] = true;
+            if (--missing == 0) return true;
+        }
         kept = std::min(keep, filled);
         std::memmove(block.data(), block.data() + filled - kept, kept);
     }

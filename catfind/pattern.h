@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace catfind {
 
@@ -18,9 +19,10 @@ struct PatternOptions {
 // What any match must contain, found in a topic file's raw bytes before its sections are
 // read: printable ASCII other than the space, whose bytes are the same in the file and in the
 // text decoded from code page 437 (no glyph's UTF-8 holds an ASCII byte, and only 00h, which
-// shows as a blank, decodes to one). Empty when the pattern has no such literal.
+// shows as a blank, decodes to one). Every one of texts is in any match; none when the
+// pattern has no such literal.
 struct Literal {
-    std::string text;
+    std::vector<std::string> texts;
     bool caseless = false;
 };
 
@@ -39,7 +41,7 @@ bool MatchesLine(std::string_view subject);
 // The first match at or after from: its start and end; false when there is none.
 bool NextMatch(std::string_view subject, std::size_t from, std::size_t& start, std::size_t& end);
 
-// Whether the required literal occurs in the bytes fd gives from its current offset to its end,
+// Whether every required literal occurs in the bytes fd gives from its current offset to its end,
 // read in blocks. True too when the file cannot be read: its reader then reports the failure.
 bool LiteralInFile(int fd);
 

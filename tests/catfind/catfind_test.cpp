@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/topic.h"
 #include "catfind/sections.h"
 #include "catfind/walk.h"
 #include "tests/support/test_support.h"
@@ -293,6 +294,48 @@ TEST(CatfindKeys, CountOnTheViewersRows) {
         const std::string keys = catfind::ViewerKeys(c.line, c.count);
         EXPECT_EQ(keys, c.downs == 0 ? "" : Times("Down ", c.downs - 1) + "Down");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A file is passed over only when the literal is nowhere in its bytes: one that spans two of
+// the look's blocks is found, in either case with -i.
+TEST_F(Catfind, PassesOverOnlyFilesWithoutTheLiteral) {
+    constexpr std::size_t Block = 128 * 1024;
+    std::string topic;
+    int section = 0;
+    int lines = 500;
+    const auto add = [&](const std::string& line) {
+        if (lines == 500) {
+            topic += catalogue::TopicKey(++section).View();
+            topic += "\r\n";
+            lines = 0;
+        }
+        topic += line + "\r\n";
+        ++lines;
+    };
+    while (Block - topic.size() > 80) add(Times("x", 70));
+    while (Block - topic.size() > 67) add("y");
+    const std::size_t lead = Block - topic.size() - 2;  // "ze" before the block's end
+    add(Times("x", static_cast<int>(lead)) + "zebra");
+    add("=");
+    std::vector<std::string> catalogue{"Top", "=010000"};
+    for (int i = 1; i <= section; ++i) catalogue.push_back("Part " + std::to_string(i) + "#t");
+    catalogue.push_back("=");
+    std::string katalog;
+    for (const std::string& line : catalogue) katalog += line + "\r\n";
+    const std::string hit = "Top > Part " + std::to_string(section) + ":" +
+                            std::to_string(lines - 1) + ":  " + Times("x", static_cast<int>(lead)) +
+                            "zebra\n";
+    RunCases({{"katalog.txt", katalog}, {"t.txt", topic}},
+             {
+                 {"-F", {"-F", "zebra"}, hit},
+                 {"-i -F", {"-iF", "ZEBRA"}, hit},
+                 {"a regular expression's first and last letters", {"z[aeiou]b.a"}, hit},
+                 {"-i, the same", {"-i", "Z[AEIOU]B.A"}, hit},
+             });
 }
 
 }  // namespace
