@@ -420,6 +420,7 @@ int Search::Run(const Catalogue& catalogue) {
         if (section.read.failure != 0 || section.read.readFailure != 0) {
             out_.flush();  // the message comes after the hits before it
             ReportFailures(LeafPath(catalogue, leaf), file, section.read);
+            if (section.read.failure != 0) continue;  // as grep -c counts no file it cannot open
         }
         if (!section.hits.empty()) {
             found_ = true;

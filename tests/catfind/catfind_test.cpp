@@ -251,8 +251,8 @@ TEST_F(Catfind, ReportsWhatCannotBeReadAndGoesOn) {
         std::string out;
         int code;
     };
-    for (const Run& run :
-         {Run{{"x"}, "Top > Here:1:  x\n", 2}, Run{{"-q", "x"}, "", 0}, Run{{"y"}, "", 2}}) {
+    for (const Run& run : {Run{{"x"}, "Top > Here:1:  x\n", 2}, Run{{"-q", "x"}, "", 0},
+                           Run{{"-c", "x"}, "Top > Here:1\n", 2}, Run{{"y"}, "", 2}}) {
         SCOPED_TRACE(run.arguments.front());
         const Outcome outcome = Find(run.arguments);
         EXPECT_EQ(outcome.out, run.out);
