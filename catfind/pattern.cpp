@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -92,9 +93,15 @@ bool CompileLiterals() {
 }
 
 bool FindLiteral(std::size_t index, std::string_view bytes) {
+    const std::string& text = literal.texts[index];
     if (!literal.caseless) {
-        const std::string& text = literal.texts[index];
         return memmem(bytes.data(), bytes.size(), text.data(), text.size()) != nullptr;
+    }
+    if (text.size() == 1) {  // a code unit: both cases by memchr, faster than a match
+        const auto byte = static_cast<unsigned char>(text[0]);
+        const int other = std::isupper(byte) ? std::tolower(byte) : std::toupper(byte);
+        return std::memchr(bytes.data(), byte, bytes.size()) != nullptr ||
+               (other != byte && std::memchr(bytes.data(), other, bytes.size()) != nullptr);
     }
     return pcre2_match(literalCodes[index], reinterpret_cast<PCRE2_SPTR>(bytes.data()),
                        bytes.size(), 0, 0, literalData, nullptr) >= 0;
@@ -136,7 +143,9 @@ bool CompilePattern(std::string_view pattern, const PatternOptions& options, std
     } else {
         literal.texts = RequiredCodeUnits();
     }
-    literal.caseless = options.caseless;
+    // PCRE2 does not say whether its code units are caseless, and an expression may turn
+    // caseless within itself ("(?i)z"): its letters are looked for in either case.
+    literal.caseless = options.caseless || !options.fixed;
     if (!CompileLiterals()) literal = Literal{};
     return matchData != nullptr;
 }

@@ -335,6 +335,7 @@ TEST_F(Catfind, PassesOverOnlyFilesWithoutTheLiteral) {
                  {"-i -F", {"-iF", "ZEBRA"}, hit},
                  {"a regular expression's first and last letters", {"z[aeiou]b.a"}, hit},
                  {"-i, the same", {"-i", "Z[AEIOU]B.A"}, hit},
+                 {"caseless within the expression", {"(?i)Z[aeiou]B.A"}, hit},
              });
 }
 
