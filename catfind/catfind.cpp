@@ -445,6 +445,9 @@ int RunCatfind(int argc, char** argv, std::ostream& out, std::ostream& err, bool
             << error << '\n';
         return 2;
     }
+    const struct PatternScope {
+        ~PatternScope() { ReleasePattern(); }
+    } pattern;
     const DirectoryVisit visit(settings.directory);
     if (visit.failure != 0) {
         err << ProgramName << ": cannot enter " << authoring::Printable(settings.directory) << ": "

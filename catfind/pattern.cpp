@@ -50,7 +50,7 @@ std::string LongestRun(std::string_view text) {
     return std::string(best);
 }
 
-void Release() {
+void ReleaseAll() {
     pcre2_match_data_free(matchData);
     pcre2_code_free(code);
     pcre2_match_data_free(literalData);
@@ -108,6 +108,8 @@ bool FindLiteral(std::size_t index, std::string_view bytes) {
 }
 }  // namespace
 
+void ReleasePattern() { ReleaseAll(); }
+
 std::string PatternSource(std::string_view pattern, const PatternOptions& options) {
     std::string source = options.fixed ? Escaped(pattern) : std::string(pattern);
     if (options.words) source = "(?<!\\w)(?:" + source + ")(?!\\w)";
@@ -115,7 +117,7 @@ std::string PatternSource(std::string_view pattern, const PatternOptions& option
 }
 
 bool CompilePattern(std::string_view pattern, const PatternOptions& options, std::string& error) {
-    Release();
+    ReleaseAll();
     const std::string source = PatternSource(pattern, options);
     std::uint32_t flags = PCRE2_UTF | PCRE2_UCP;
     if (options.caseless) flags |= PCRE2_CASELESS;

@@ -29,6 +29,9 @@ struct Literal {
 // Compiles the pattern; on failure gives false and the message with its offset.
 bool CompilePattern(std::string_view pattern, const PatternOptions& options, std::string& error);
 
+// Frees the compiled pattern; CompilePattern first frees the one before.
+void ReleasePattern();
+
 // The pattern as PCRE2 gets it: -F escapes every ASCII character that is not a letter or a
 // digit, so that -w can wrap any pattern in (?<!\w)(?:...)(?!\w).
 std::string PatternSource(std::string_view pattern, const PatternOptions& options);
