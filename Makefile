@@ -29,7 +29,7 @@ run:
 
 full-build:
 	bash .ci/install-deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCATBROWSE_CATMAKE=ON
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCATBROWSE_CATMAKE=ON -DCATBROWSE_CATFIND=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Every test, catmake's included: its libraries are installed first and required.

@@ -13,7 +13,7 @@ root=$(pwd)
 seconds=${1:-12}
 jobs=${FUZZ_JOBS:-1}
 build=${FUZZ_BUILD:-$root/build-fuzz}
-all_targets="line_reader menu_list topic key_decode present catcheck catmake"
+all_targets="line_reader menu_list topic key_decode present catcheck catmake catfind"
 read -r -a targets <<<"${FUZZ_TARGETS:-$all_targets}"
 # What a target's framing bounds, the fuzzer is told too, so it makes no input the target
 # rejects: catmake's target takes at most 2048 bytes (its head says why).

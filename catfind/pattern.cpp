@@ -1,0 +1,205 @@
+// catfind/pattern.cpp: PCRE2, with its JIT where the machine has one.
+#include "catfind/pattern.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace catfind {
+
+namespace {
+pcre2_code* code = nullptr;
+pcre2_match_data* matchData = nullptr;  // made once for the run: no allocation per line
+bool jit = false;
+Literal literal;
+std::vector<pcre2_code*> literalCodes;  // each caseless literal, without UTF, for raw bytes
+pcre2_match_data* literalData = nullptr;
+
+constexpr std::size_t ScanBlockSize = std::size_t{128} * 1024;
+
+bool IsAsciiAlphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsLiteralByte(char c) { return c > ' ' && c < '\x7f'; }
+
+std::string Escaped(std::string_view text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x80 && !IsAsciiAlphanumeric(c)) escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// For -F: its longest run of literal bytes; any match holds the whole string.
+std::string LongestRun(std::string_view text) {
+    std::string_view best;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && !IsLiteralByte(text[at])) ++at;
+        const std::size_t start = at;
+        while (at < text.size() && IsLiteralByte(text[at])) ++at;
+        if (at - start > best.size()) best = text.substr(start, at - start);
+    }
+    return std::string(best);
+}
+
+void ReleaseAll() {
+    pcre2_match_data_free(matchData);
+    pcre2_code_free(code);
+    pcre2_match_data_free(literalData);
+    for (pcre2_code* literalCode : literalCodes) pcre2_code_free(literalCode);
+    literalCodes.clear();
+    matchData = literalData = nullptr;
+    code = nullptr;
+    literal = Literal{};
+}
+
+// PCRE2's first and last code units that every match holds, where they are literal bytes.
+std::vector<std::string> RequiredCodeUnits() {
+    std::vector<std::string> units;
+    for (const auto& [type, unit] : {std::pair{PCRE2_INFO_FIRSTCODETYPE, PCRE2_INFO_FIRSTCODEUNIT},
+                                     std::pair{PCRE2_INFO_LASTCODETYPE, PCRE2_INFO_LASTCODEUNIT}}) {
+        std::uint32_t kind = 0, value = 0;
+        if (pcre2_pattern_info(code, type, &kind) != 0 || kind != 1) continue;
+        if (pcre2_pattern_info(code, unit, &value) != 0 || value > 0x7F) continue;
+        const std::string byte(1, static_cast<char>(value));
+        if (IsLiteralByte(byte[0]) && (units.empty() || units[0] != byte)) units.push_back(byte);
+    }
+    return units;
+}
+
+bool CompileLiterals() {
+    if (!literal.caseless) return true;
+    for (const std::string& text : literal.texts) {
+        const std::string source = Escaped(text);
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        pcre2_code* compiled =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
+                          PCRE2_CASELESS, &error, &offset, nullptr);
+        if (compiled == nullptr) return false;
+        pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);  // the interpreter where it fails
+        literalCodes.push_back(compiled);
+    }
+    literalData = pcre2_match_data_create(1, nullptr);
+    return literalData != nullptr;
+}
+
+bool FindLiteral(std::size_t index, std::string_view bytes) {
+    const std::string& text = literal.texts[index];
+    if (!literal.caseless) {
+        return memmem(bytes.data(), bytes.size(), text.data(), text.size()) != nullptr;
+    }
+    if (text.size() == 1) {  // a code unit: both cases by memchr, faster than a match
+        const auto byte = static_cast<unsigned char>(text[0]);
+        const int other = std::isupper(byte) ? std::tolower(byte) : std::toupper(byte);
+        return std::memchr(bytes.data(), byte, bytes.size()) != nullptr ||
+               (other != byte && std::memchr(bytes.data(), other, bytes.size()) != nullptr);
+    }
+    return pcre2_match(literalCodes[index], reinterpret_cast<PCRE2_SPTR>(bytes.data()),
+                       bytes.size(), 0, 0, literalData, nullptr) >= 0;
+}
+}  // namespace
+
+void ReleasePattern() { ReleaseAll(); }
+
+std::string PatternSource(std::string_view pattern, const PatternOptions& options) {
+    std::string source = options.fixed ? Escaped(pattern) : std::string(pattern);
+    if (options.words) source = "(?<!\\w)(?:" + source + ")(?!\\w)";
+    return source;
+}
+
+bool CompilePattern(std::string_view pattern, const PatternOptions& options, std::string& error) {
+    ReleaseAll();
+    const std::string source = PatternSource(pattern, options);
+    std::uint32_t flags = PCRE2_UTF | PCRE2_UCP;
+    if (options.caseless) flags |= PCRE2_CASELESS;
+    int number = 0;
+    PCRE2_SIZE offset = 0;
+    code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), flags, &number,
+                         &offset, nullptr);
+    if (code == nullptr) {
+        std::array<PCRE2_UCHAR, 256> message{};
+        pcre2_get_error_message(number, message.data(), message.size());
+        // The offset is in the pattern as typed: -F and -w add to it.
+        std::size_t typed = offset;
+        if (options.words) typed = typed >= 10 ? typed - 10 : 0;
+        if (options.fixed) typed = std::min(typed, pattern.size());
+        error = std::string(reinterpret_cast<const char*>(message.data())) + " at offset " +
+                std::to_string(std::min(typed, pattern.size()));
+        return false;
+    }
+    // Without a JIT (a machine PCRE2 has none for, or one that forbids executable memory) the
+    // interpreter matches the same.
+    jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+    matchData = pcre2_match_data_create_from_pattern(code, nullptr);
+    if (options.fixed) {
+        if (std::string run = LongestRun(pattern); !run.empty()) literal.texts.push_back(run);
+    } else {
+        literal.texts = RequiredCodeUnits();
+    }
+    // PCRE2 does not say whether its code units are caseless, and an expression may turn
+    // caseless within itself ("(?i)z"): its letters are looked for in either case.
+    literal.caseless = options.caseless || !options.fixed;
+    if (!CompileLiterals()) literal = Literal{};
+    return matchData != nullptr;
+}
+
+const Literal& RequiredLiteral() { return literal; }
+
+bool MatchesLine(std::string_view subject) {
+    const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    // The lines are the decoder's own UTF-8: no need to check them again.
+    const int found =
+        jit ? pcre2_jit_match(code, bytes, subject.size(), 0, PCRE2_NO_UTF_CHECK, matchData,
+                              nullptr)
+            : pcre2_match(code, bytes, subject.size(), 0, PCRE2_NO_UTF_CHECK, matchData, nullptr);
+    return found >= 0;
+}
+
+bool NextMatch(std::string_view subject, std::size_t from, std::size_t& start, std::size_t& end) {
+    if (from > subject.size()) return false;
+    const int found = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                                  subject.size(), from, PCRE2_NO_UTF_CHECK, matchData, nullptr);
+    if (found < 0) return false;
+    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(matchData);
+    start = vector[0];
+    end = vector[1];
+    return true;
+}
+
+bool LiteralInFile(int fd) {
+    if (literal.texts.empty()) return true;
+    // The block keeps the last bytes of the one before, so a literal across two reads is found.
+    static std::array<char, ScanBlockSize> block;
+    std::size_t keep = 0;
+    for (const std::string& text : literal.texts) keep = std::max(keep, text.size() - 1);
+    std::vector<bool> found(literal.texts.size(), false);
+    std::size_t missing = found.size();
+    std::size_t kept = 0;
+    for (;;) {
+        ssize_t count;
+        do {
+            count = read(fd, block.data() + kept, block.size() - kept);
+        } while (count < 0 && errno == EINTR);
+        if (count < 0) return true;
+        if (count == 0) return false;
+        const std::size_t filled = kept + static_cast<std::size_t>(count);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (found[i] || !FindLiteral(i, {block.data(), filled})) continue;
+            found[i] = true;
+            if (--missing == 0) return true;
+        }
+        kept = std::min(keep, filled);
+        std::memmove(block.data(), block.data() + filled - kept, kept);
+    }
+}
+
+}  // namespace catfind

@@ -1,0 +1,218 @@
+// catfind/sections.cpp: section offsets, kept for the files read last.
+#include "catfind/sections.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <vector>
+
+#include "authoring/file_open.h"
+#include "catalogue/menu_list.h"
+#include "catalogue/topic.h"
+#include "catfind/pattern.h"
+#include "platform/text_file.h"
+
+namespace catfind {
+
+namespace {
+// Files whose offsets are kept. Leaves open files in walk order, so a file comes back soon
+// or not at all; one past these is looked through again from its start.
+constexpr std::size_t FileStateCapacity = 16;
+constexpr std::int64_t Unknown = -1;
+constexpr int SectionCapacity = catalogue::MenuItemCapacity;
+
+enum class Filter { NotYet, Holds, Lacks };
+
+struct FileState {
+    std::string name;
+    int failure = 0;
+    int readFailure = 0;
+    Filter filter = Filter::NotYet;
+    // [n]: the offset of the line after the first key line of section n.
+    std::array<std::int64_t, SectionCapacity + 1> sectionStart{};
+    std::int64_t scannedTo = 0;  // the lines before this offset were looked at for keys
+    bool scanEnded = false;      // and they are all the file's lines
+    std::uint64_t lastUse = 0;
+};
+
+std::vector<FileState> files;
+std::uint64_t useClock = 0;
+FileState* current = nullptr;  // the file open in topicFile
+platform::TextFile topicFile;
+std::int64_t blockBase = 0;     // the file offset of the block's first byte
+std::int64_t readPosition = 0;  // of the next read
+int readFailure = 0;            // of the open file
+ReadCounts counts;
+
+// The block reader: counts, keeps the offsets, and ends the data at a failure, which is
+// reported rather than an error stop.
+std::ptrdiff_t ReadBlock(int fd, char* block, std::size_t size) {
+    blockBase = readPosition;
+    if (readFailure != 0) return 0;
+    ssize_t count;
+    do {
+        count = read(fd, block, size);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        readFailure = errno;
+        return 0;
+    }
+    readPosition += count;
+    counts.bytes += static_cast<std::uint64_t>(count);
+    return count;
+}
+
+std::int64_t Position() { return blockBase + static_cast<std::int64_t>(topicFile.next); }
+
+// The reader goes on from offset, a line start. A descriptor of its own, at that offset,
+// replaces the reader's: TextFile starts afresh on it.
+void SeekTo(std::int64_t offset) {
+    if (Position() == offset) return;
+    const int again = dup(topicFile.fd);
+    if (again < 0 || lseek(again, offset, SEEK_SET) != offset) {
+        if (again >= 0) close(again);
+        if (readFailure == 0) readFailure = errno != 0 ? errno : EIO;
+    } else {
+        platform::ReadTextFrom(topicFile, again, ReadBlock);
+    }
+    blockBase = readPosition = offset;
+}
+
+// The section whose key a line begins with: TopicKey(n) is "=" and one digit 1-9 and "=",
+// or "=" and two digits 10-99. 0 for any other line.
+int KeyOf(std::string_view line) {
+    if (line.size() < 3 || line[0] != '=' || line[1] < '1' || line[1] > '9') return 0;
+    if (line[2] == '=') return line[1] - '0';
+    if (line[2] < '0' || line[2] > '9') return 0;
+    return (line[1] - '0') * 10 + (line[2] - '0');
+}
+
+void Close() {
+    if (current != nullptr) current->readFailure = readFailure;
+    platform::CloseText(topicFile);
+    current = nullptr;
+}
+
+FileState& StateOf(const std::string& name) {
+    ++useClock;
+    for (FileState& state : files) {
+        if (state.name != name) continue;
+        state.lastUse = useClock;
+        return state;
+    }
+    if (files.capacity() < FileStateCapacity) files.reserve(FileStateCapacity);
+    FileState* taken = nullptr;
+    if (files.size() < FileStateCapacity) {
+        taken = &files.emplace_back();
+    } else {
+        taken = &files.front();
+        for (FileState& state : files) {
+            if (state.lastUse < taken->lastUse) taken = &state;
+        }
+        if (taken == current) Close();
+        *taken = FileState{};
+    }
+    taken->name = name;
+    taken->sectionStart.fill(Unknown);
+    taken->lastUse = useClock;
+    return *taken;
+}
+
+// Opens the file for reading where it is not open already. False when it does not open or
+// the filter rules it out.
+bool Activate(FileState& state, bool filter) {
+    if (state.failure != 0 || (filter && state.filter == Filter::Lacks)) return false;
+    if (current == &state) return true;
+    Close();
+    std::uint64_t size = 0;
+    const int fd = authoring::OpenRegularFile(state.name, state.failure, size);
+    if (fd < 0) return false;
+    ++counts.opens;
+    if (filter && state.filter == Filter::NotYet) {
+        state.filter = LiteralInFile(fd) ? Filter::Holds : Filter::Lacks;
+        if (state.filter == Filter::Lacks || lseek(fd, 0, SEEK_SET) != 0) {
+            if (state.filter == Filter::Holds) state.readFailure = errno;
+            close(fd);
+            return false;
+        }
+    }
+    platform::ReadTextFrom(topicFile, fd, ReadBlock);
+    blockBase = readPosition = 0;
+    readFailure = state.readFailure;
+    current = &state;
+    return true;
+}
+
+// Looks through the lines after scannedTo for the key of section n, noting each key met.
+bool FindKey(FileState& state, int n) {
+    SeekTo(state.scannedTo);
+    for (;;) {
+        const int key = KeyOf(platform::ReadLine(topicFile).View());
+        state.scannedTo = Position();
+        if (key != 0 && state.sectionStart[key] == Unknown) state.sectionStart[key] = Position();
+        if (key == n) return true;
+        if (platform::AtEnd(topicFile)) {
+            state.scanEnded = true;
+            state.scannedTo = Position();
+            return false;
+        }
+    }
+}
+}  // namespace
+
+SectionRead ReadSection(const std::string& file, int n, bool filter, LineSink sink, void* context) {
+    SectionRead read;
+    FileState& state = StateOf(file);
+    if (!Activate(state, filter)) {
+        read.failure = state.failure;
+        read.readFailure = state.readFailure;
+        read.skipped = read.failure == 0 && read.readFailure == 0;
+        return read;
+    }
+    ++counts.sections;
+    if (state.sectionStart[n] == Unknown && (state.scanEnded || !FindKey(state, n))) {
+        read.readFailure = readFailure;
+        return read;
+    }
+    const std::int64_t start = state.sectionStart[n];
+    SeekTo(start);
+    // Read on from where the key search stands: the lines of the section hold no key, and
+    // the line that ends it may be the next one's.
+    const bool onward = state.scannedTo == start && !state.scanEnded;
+    while (read.count < catalogue::TopicLineCapacity) {
+        const platform::Line line = platform::ReadLine(topicFile);
+        if (onward) state.scannedTo = Position();
+        if (catalogue::BeginsWithEquals(line.View())) {
+            const int key = KeyOf(line.View());
+            if (onward && key != 0 && state.sectionStart[key] == Unknown) {
+                state.sectionStart[key] = Position();
+            }
+            break;
+        }
+        if (platform::AtEnd(topicFile)) {  // the file's last line, which is never taken
+            if (onward) {
+                state.scanEnded = true;
+                state.scannedTo = Position();
+            }
+            break;
+        }
+        ++read.count;
+        sink(context, read.count, line.View().substr(0, catalogue::TopicTextWidth));
+    }
+    read.readFailure = readFailure;
+    return read;
+}
+
+const ReadCounts& Reads() { return counts; }
+
+void CloseTopicFile() { Close(); }
+
+void ForgetTopicFiles() {
+    Close();
+    files.clear();
+    counts = ReadCounts{};
+    readFailure = 0;
+}
+
+}  // namespace catfind

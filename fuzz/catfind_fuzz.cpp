@@ -1,0 +1,131 @@
+// fuzz/catfind_fuzz.cpp: any catalogue and topic files, searched by catfind in-process; a crash,
+// a sanitizer report or a hang is a finding, and so is a run that leaves the caller's
+// directory elsewhere, or an exit code grep would not give. Then catfind's section reader,
+// which keeps offsets instead of reading each file from its start, is held to the browser's
+// own LoadTopic for every section of every file, read in an order that goes back and forth.
+//
+// Input: the first byte picks the pattern and options from a table; the rest is split by
+// fuzz::SplitParts as catcheck_fuzz.cpp splits it: katalog.txt, then "%%%NAME" LF BYTES for
+// the topic file NAME.txt, NAME cut to 8 bytes with "/" and NUL made "_", four files at most.
+#include <unistd.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/menu_list.h"
+#include "catalogue/topic.h"
+#include "catfind/catfind.h"
+#include "catfind/sections.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+using fuzz::Check;
+
+constexpr const char* Directory = "cat";
+constexpr std::size_t NameLength = 8;
+constexpr std::size_t TopicFileCapacity = 4;
+
+struct NullBuffer : std::streambuf {
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// Patterns with and without a literal the files are looked through for, either case, words.
+const std::vector<std::vector<std::string>> Searches = {
+    {"-c", "."},           {"e"},
+    {"-iF", "=1="},        {"-w", "\\w+"},
+    {"-l", "--keys", "a"}, {"-m", "2", "^$"},
+    {"-ic", "\xC3\x9C"},   {"--color=always", "x|y"},
+};
+
+std::string TopicFileName(std::string_view name) {
+    std::string file(name.substr(0, NameLength));
+    for (char& c : file) {
+        if (c == '/' || c == '\0') c = '_';
+    }
+    return file + ".txt";
+}
+
+std::string WorkingDirectory() {
+    char path[PATH_MAX];
+    Check(getcwd(path, sizeof path) != nullptr, "getcwd");
+    return path;
+}
+
+void CollectLine(void* context, int, std::string_view shown) {
+    static_cast<std::vector<std::string>*>(context)->emplace_back(shown);
+}
+
+// Sections 1-12 up, 12-1 down, then a few far ones, against LoadTopic.
+void CheckSections(const std::string& file) {
+    std::vector<int> order;
+    for (int n = 1; n <= 12; ++n) order.push_back(n);
+    for (int n = 12; n >= 1; --n) order.push_back(n);
+    for (const int n : {99, 50, 10, 1, 98}) order.push_back(n);
+    catfind::ForgetTopicFiles();
+    std::vector<std::string> lines;
+    for (const int n : order) {
+        lines.clear();
+        const catfind::SectionRead read = catfind::ReadSection(file, n, false, CollectLine, &lines);
+        Check(read.failure == 0 && read.readFailure == 0, "a written file reads");
+        catalogue::NameTopicFile(file);
+        const int count = catalogue::LoadTopic(n);
+        Check(read.count == count && static_cast<int>(lines.size()) == count,
+              "a section has LoadTopic's count of lines");
+        for (int i = 1; i <= count; ++i) {
+            std::string shown = "  " + lines[static_cast<std::size_t>(i - 1)];
+            shown.resize(catalogue::TopicLineWidth, ' ');
+            Check(shown == catalogue::TopicText.lines[static_cast<std::size_t>(i)].View(),
+                  "a section has LoadTopic's lines");
+        }
+    }
+    catfind::ForgetTopicFiles();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::EnterScratchDirectory();
+    static const std::string home = WorkingDirectory();
+    if (size == 0) return 0;
+    const std::vector<std::string>& search = Searches[data[0] % Searches.size()];
+    const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::vector<fuzz::Part> parts = fuzz::SplitParts(input);
+
+    fuzz::MakeEmptyDirectory(Directory);
+    const std::string prefix = std::string(Directory) + "/";
+    fuzz::WriteScratchFile((prefix + catalogue::CatalogueFileName).c_str(), parts[0].bytes);
+    std::set<std::string> written;
+    for (std::size_t i = 1; i < parts.size() && written.size() < TopicFileCapacity; ++i) {
+        const std::string name = TopicFileName(parts[i].name);
+        if (name == catalogue::CatalogueFileName) continue;
+        fuzz::WriteScratchFile((prefix + name).c_str(), parts[i].bytes);
+        written.insert(name);
+    }
+
+    NullBuffer discard;
+    std::ostream out(&discard);
+    std::ostream err(&discard);
+    std::vector<std::string> arguments{"catfind"};
+    arguments.insert(arguments.end(), search.begin(), search.end());
+    arguments.emplace_back(Directory);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int code =
+        catfind::RunCatfind(static_cast<int>(arguments.size()), argv.data(), out, err, false);
+    Check(code == 0 || code == 1 || code == 2, "exit 0, 1 or 2");
+    Check(WorkingDirectory() == home, "catfind goes back to the caller's directory");
+
+    for (const std::string& name : written) CheckSections(prefix + name);
+    return 0;
+}
