@@ -48,18 +48,20 @@ asan-test:
 # graph against its table of allowed edges: no cycle, screens on the console model alone, the
 # tools side by side, the terminal and signals in the terminal layer's tty and signals alone.
 PRODUCT_SOURCES = $(wildcard platform/*.cpp platform/terminal/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp \
-                            authoring/*.cpp catcheck/*.cpp catmake/*.cpp)
+                            authoring/*.cpp catcheck/*.cpp catmake/*.cpp catfind/*.cpp)
 lint: full-build
 	python3 .ci/check-includes
 	clang-tidy -p $(BUILD) --quiet $(PRODUCT_SOURCES)
 	cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \
-		--inline-suppr -I. --quiet --error-exitcode=1 platform catalogue ui app authoring catcheck catmake
+		--inline-suppr -I. --quiet --error-exitcode=1 platform catalogue ui app authoring catcheck catmake \
+		catfind
 
 bench: build
 	$(BUILD)/bench/catalogue_scan
 	python3 bench/terminal_bench.py --binary $(BUILD)/app/catbrowse
 	python3 bench/catcheck_bench.py --binary $(BUILD)/catcheck/catcheck
 	python3 bench/catmake_bench.py --binary $(BUILD)/catmake/catmake
+	python3 bench/catfind_bench.py --binary $(BUILD)/catfind/catfind
 	python3 bench/slow_link_bench.py --binary $(BUILD)/app/catbrowse
 
 format:

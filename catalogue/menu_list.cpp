@@ -18,6 +18,10 @@ platform::TextFile catalogueFile;
 const MenuListData& MenuList = menuList;
 const FileNameSlots& FileNameTable = fileNameTable;
 
+void ClearFileNameTable() {
+    for (FileName& slot : fileNameTable) slot.length = 0;
+}
+
 Text<3> TwoDigits(int n) {
     Text<3> digits;
     if (n < 10) platform::AppendText(digits, "0");

@@ -35,6 +35,10 @@ extern const MenuListData& MenuList;
 using FileNameSlots = std::array<FileName, MenuItemCapacity + 1>;  // slots 1..99
 extern const FileNameSlots& FileNameTable;
 
+// Every slot empty, as the program starts: for a tool that walks the menus as a reader's fresh
+// start does, path after path. The browser itself never calls it.
+void ClearFileNameTable();
+
 using KeyText = Text<7>;
 
 // "=" and the three positions as two digits each: "=020500".

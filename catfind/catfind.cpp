@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -129,8 +130,9 @@ std::vector<std::string> Normalized(int argc, char** argv) {
 std::optional<int> ParseArguments(int argc, char** argv, std::ostream& out, std::ostream& err,
                                   bool terminal, Settings& settings) {
     std::vector<std::string> normalized = Normalized(argc, argv);
-    std::vector<char*> pointers;
-    for (std::string& argument : normalized) pointers.push_back(argument.data());
+    std::vector<char*> pointers(normalized.size());
+    std::transform(normalized.begin(), normalized.end(), pointers.begin(),
+                   [](std::string& argument) { return argument.data(); });
     authoring::Arguments arguments;
     if (const std::optional<int> code = authoring::ReadCommandLine(
             CommandLine, static_cast<int>(pointers.size()), pointers.data(), out, err, arguments)) {
@@ -281,7 +283,7 @@ private:
     void PrintLeaf(const Catalogue& catalogue, const Leaf& leaf, const SectionHits& section);
     void AppendColored(std::string_view text, std::string_view color);
     void AppendSeparator();
-    void AppendLine(std::string_view text);
+    void AppendLine(std::string_view bytes);
 
     const Settings& settings_;
     std::ostream& out_;

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <vector>
@@ -106,10 +107,9 @@ FileState& StateOf(const std::string& name) {
     if (files.size() < FileStateCapacity) {
         taken = &files.emplace_back();
     } else {
-        taken = &files.front();
-        for (FileState& state : files) {
-            if (state.lastUse < taken->lastUse) taken = &state;
-        }
+        taken = &*std::min_element(
+            files.begin(), files.end(),
+            [](const FileState& a, const FileState& b) { return a.lastUse < b.lastUse; });
         if (taken == current) Close();
         *taken = FileState{};
     }

@@ -54,7 +54,9 @@ void WalkCatalogue(Catalogue& catalogue) {
     const int topCount = static_cast<int>(catalogue.top.size());
     catalogue.second.assign(static_cast<std::size_t>(topCount), {});
     for (int first = 1; first <= topCount; ++first) {
-        // The top menu first, then the list: the slots hold what a reader's way there left.
+        // From a fresh start, the top menu first, then the list: the slots hold what a reader's
+        // way there left, and nothing of another way.
+        catalogue::ClearFileNameTable();
         catalogue::LoadMenuList(0, 0, 0);
         std::vector<std::string>& list = catalogue.second[static_cast<std::size_t>(first - 1)];
         list = ShownItems(catalogue::LoadMenuList(first, 0, 0));
@@ -66,6 +68,7 @@ void WalkCatalogue(Catalogue& catalogue) {
         }
         catalogue.third.assign(static_cast<std::size_t>(count), {});
         for (int second = 1; second <= count; ++second) {
+            catalogue::ClearFileNameTable();
             catalogue::LoadMenuList(0, 0, 0);
             catalogue::LoadMenuList(first, 0, 0);
             std::vector<std::string>& third = catalogue.third[static_cast<std::size_t>(second - 1)];

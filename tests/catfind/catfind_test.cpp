@@ -41,11 +41,12 @@ struct Case {
 };
 
 // Three levels; under top item 2, "Old letters" opens section 1 of office.txt as "Letters"
-// does; the empty list under "Empty" leads on through its item 1, whose slot the list before
-// it left naming office.
+// does; the empty list under "Empty" leads on through its item 1, whose slot the top list
+// leaves naming office on a reader's way there from the start: only that way counts, never
+// what the walk of another list left there.
 const Files Small = {
     {"katalog.txt",
-     DosLines({"Office", "Tools", "Empty", "=010000", "Letters#office", "Invoices#office",
+     DosLines({"Office#office", "Tools", "Empty", "=010000", "Letters#office", "Invoices#office",
                "=020000", "Editors", "Archivers", "=020100", "Small editor#edit", "=020200",
                "Old letters#office", "=030000", "="})},
     {"office.txt", DosLines({"=1=", "Dear Sir", "Yours, a.b*c(d)", "=2=", "Invoice 12", "="})},
@@ -137,6 +138,19 @@ TEST_F(Catfind, PrintsEachHitUnderEveryPathThatLeadsToIt) {
     EXPECT_EQ(catfind::Reads().sections, 3);
     Find({"-F", "Dear"});  // edit.txt lacks the string: looked through, no section read
     EXPECT_EQ(catfind::Reads().sections, 2);
+}
+
+// An empty menu's item 1 opens the file its slot names on a reader's way there from the top,
+// whatever lists the walk loaded before: here no slot 1 was ever named on that way.
+TEST_F(Catfind, AnEmptyMenusItemOpensWhatAFreshStartLeaves) {
+    Files files = Small;
+    files[0].second = DosLines({"Office", "Tools", "Empty", "=010000", "Letters#office", "=020000",
+                                "Editors", "=020100", "Small editor#edit", "=030000", "="});
+    RunCases(files, {{"the slot of another way forgotten",
+                      {"Dear"},
+                      "Office > Letters:1:  Dear Sir\n",
+                      2,
+                      "catfind: Empty > : topic file \".txt\" does not exist\n"}});
 }
 
 TEST_F(Catfind, FindsOnlyWhatTheViewerShows) {
