@@ -96,7 +96,8 @@ TIME_PROGRAM = "/usr/bin/time"
 ANCHORS = {"cmark-gfm": ["-e", "table", "-t", "plaintext", "--width", "70"],
            "pandoc": ["-f", "gfm", "-t", "plain", "--columns=70"]}
 ANCHOR_PACKAGES = {"cmark-gfm": "cmark-gfm", "pandoc": "pandoc"}
-SUMMARY = re.compile(r"catmake: (\d+) errors?, (\d+) warnings?, (\d+) notes?$")
+# The first line of catmake's report: the counts, then the files read and what was written.
+SUMMARY = re.compile(r"catmake: (\d+) errors?, (\d+) warnings?, (\d+) notes?")
 # The replacement warnings, one a kind and file: a script, letters, symbols, "?", marks, bytes.
 REPLACEMENT = re.compile(r": warning: [\d,]+ .*(transliterated|code page 437|of no UTF-8), the first "
                          r"here: ")
@@ -391,7 +392,7 @@ def write_source(path, shelves):
 # ---------------------------------------------------------------------------------------------
 # The check that catmake built what the source means.
 
-SPLIT_ITEM = re.compile(r" \((\d+)/\d+\)$")
+SPLIT_ITEM = re.compile(r" \((\d+)/\d+\)(: .*)?$")  # "TITLE (2/4)", ": ITS FIRST HEADING" after
 
 
 def read_catalogue(directory):
@@ -437,7 +438,7 @@ def check_catmake(code, stderr_path):
     none). Exit status 2 means nothing was written, so there is nothing to time."""
     with open(stderr_path, encoding="utf-8", errors="replace") as handle:
         messages = handle.read().splitlines()
-    summary = SUMMARY.match(messages[-1]) if messages else None
+    summary = SUMMARY.match(messages[0]) if messages else None
     if code not in (0, 1) or summary is None:
         shown = "\n".join([m for m in messages if ": error: " in m][:10] or messages[-10:])
         sys.exit(f"catmake_bench: catmake exited with {code} and wrote:\n{shown}")
