@@ -257,6 +257,7 @@ void CollectLine(void* context, int number, std::string_view shown) {
     auto& collector = *static_cast<Collector*>(context);
     if (static_cast<int>(collector.section->hits.size()) >= collector.most) return;
     const std::string_view text = WithoutTrailingBlanks(shown);
+    if (!LineHoldsLiterals(text)) return;
     std::string_view subject = text;
     if (!IsPlainAscii(text)) {
         collector.decoded.clear();

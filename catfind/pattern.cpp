@@ -50,6 +50,57 @@ std::string LongestRun(std::string_view text) {
     return std::string(best);
 }
 
+// The words of literal text an expression begins with, each in every match: its first
+// characters up to the first that is no literal (a bracket, a dot, a group, an escape of a
+// letter), the last of them left out where a quantifier that allows none follows it. None
+// where a "|" outside brackets may make another branch match, or where the expression begins
+// with a group or an option setting.
+std::vector<std::string> LeadingWords(std::string_view pattern) {
+    int depth = 0;
+    bool bracket = false;
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        const char c = pattern[at];
+        if (c == '\\') {
+            ++at;
+        } else if (bracket) {
+            bracket = c != ']';
+        } else if (c == '[') {
+            bracket = true;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '|' && depth <= 0) {
+            return {};
+        }
+    }
+    std::string run;
+    std::size_t at = 0;
+    for (; at < pattern.size(); ++at) {
+        const char c = pattern[at];
+        if (c == '\\' && at + 1 < pattern.size() &&
+            static_cast<unsigned char>(pattern[at + 1]) < 0x80 &&
+            !IsAsciiAlphanumeric(pattern[at + 1]) && pattern[at + 1] != ' ') {
+            run += pattern[++at];
+        } else if (IsAsciiAlphanumeric(c) || c == ' ') {
+            run += c;
+        } else {
+            break;
+        }
+    }
+    const bool optional = at < pattern.size() && std::strchr("*?{", pattern[at]) != nullptr;
+    if (optional && !run.empty()) run.pop_back();
+    std::vector<std::string> words;
+    for (std::size_t from = 0; from < run.size();) {
+        while (from < run.size() && !IsLiteralByte(run[from])) ++from;
+        std::size_t to = from;
+        while (to < run.size() && IsLiteralByte(run[to])) ++to;
+        if (to - from >= 2) words.emplace_back(run.substr(from, to - from));
+        from = to;
+    }
+    return words;
+}
+
 void ReleaseAll() {
     pcre2_match_data_free(matchData);
     pcre2_code_free(code);
@@ -143,16 +194,37 @@ bool CompilePattern(std::string_view pattern, const PatternOptions& options, std
     if (options.fixed) {
         if (std::string run = LongestRun(pattern); !run.empty()) literal.texts.push_back(run);
     } else {
-        literal.texts = RequiredCodeUnits();
+        literal.texts = LeadingWords(pattern);
+        for (std::string& unit : RequiredCodeUnits()) literal.texts.push_back(std::move(unit));
     }
     // PCRE2 does not say whether its code units are caseless, and an expression may turn
-    // caseless within itself ("(?i)z"): its letters are looked for in either case.
-    literal.caseless = options.caseless || !options.fixed;
+    // caseless within itself ("(?i)z", "(?i:z)"): the letters of one that sets options are
+    // looked for in either case.
+    literal.caseless =
+        options.caseless || (!options.fixed && pattern.find("(?") != std::string_view::npos);
     if (!CompileLiterals()) literal = Literal{};
     return matchData != nullptr;
 }
 
 const Literal& RequiredLiteral() { return literal; }
+
+bool LineHoldsLiterals(std::string_view line) {
+    for (std::size_t index = 0; index < literal.texts.size(); ++index) {
+        const std::string& text = literal.texts[index];
+        if (!literal.caseless) {
+            if (line.find(text) == std::string_view::npos) return false;
+            continue;
+        }
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        };
+        const auto same = [&](char a, char b) { return lower(a) == lower(b); };
+        if (std::search(line.begin(), line.end(), text.begin(), text.end(), same) == line.end()) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool MatchesLine(std::string_view subject) {
     const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());

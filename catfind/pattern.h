@@ -39,6 +39,10 @@ std::string PatternSource(std::string_view pattern, const PatternOptions& option
 // The literal of the pattern last compiled.
 const Literal& RequiredLiteral();
 
+// Whether a line's bytes, as the file has them, hold every required literal: a line that does
+// not is no match, and goes undecoded.
+bool LineHoldsLiterals(std::string_view line);
+
 // Whether the pattern matches somewhere in subject, a line of UTF-8.
 bool MatchesLine(std::string_view subject);
 // The first match at or after from: its start and end; false when there is none.

@@ -44,8 +44,31 @@ void AppendKeys(std::string& keys, int position) {
 }
 }  // namespace
 
+// Code page 437 shows printable ASCII as itself.
+constexpr bool AsciiShownAsItself() {
+    for (int c = 0x20; c < 0x7F; ++c) {
+        const std::string_view glyph = platform::GlyphTable[static_cast<std::size_t>(c)];
+        if (glyph.size() != 1 || glyph[0] != static_cast<char>(c)) return false;
+    }
+    return true;
+}
+static_assert(AsciiShownAsItself());
+
 void AppendDecoded(std::string& to, std::string_view bytes) {
-    for (const char c : bytes) to += platform::GlyphTable[static_cast<unsigned char>(c)];
+    // Runs of printable ASCII go in whole: most of every line, and the one cost of a line that
+    // draws no hit.
+    const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t run =
+            static_cast<std::size_t>(
+                std::find_if_not(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(),
+                                 printable) -
+                bytes.begin()) -
+            at;
+        to.append(bytes.substr(at, run));
+        at += run;
+        if (at < bytes.size()) to += platform::GlyphTable[static_cast<unsigned char>(bytes[at++])];
+    }
 }
 
 void WalkCatalogue(Catalogue& catalogue) {

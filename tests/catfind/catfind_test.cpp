@@ -314,6 +314,34 @@ TEST(CatfindKeys, CountOnTheViewersRows) {
 
 namespace {
 
+// The words an expression begins with pass over the lines without them, undecoded; no word is
+// taken that a match may lack: an optional letter, a branch, a group or option at the start.
+TEST_F(Catfind, AnExpressionsLeadingWordsPassOverNoLineItMatches) {
+    const Files files = {
+        {"katalog.txt", DosLines({"Top", "=010000", "Text#t", "="})},
+        {"t.txt", DosLines({"=1=", "color", "colour", "ledger x audit", "only bar", "ac", "Ab.c",
+                            "Abxc", "LEDGER", "="})},
+    };
+    const auto lines = [](std::initializer_list<int> numbers) {
+        const std::vector<std::string> text = {
+            "", "color", "colour", "ledger x audit", "only bar", "ac", "Ab.c", "Abxc", "LEDGER"};
+        std::string out;
+        for (const int n : numbers)
+            out += "Top > Text:" + std::to_string(n) + ":  " + text[n] + "\n";
+        return out;
+    };
+    RunCases(files, {
+                        {"an optional letter", {"colou?r"}, lines({1, 2})},
+                        {"words, then a group", {"ledger [a-z]+ (audit|ledger)"}, lines({3})},
+                        {"a branch", {"foo|bar"}, lines({4})},
+                        {"a letter that may be none", {"ab*c"}, lines({5})},
+                        {"an escaped dot", {"Ab\\.c"}, lines({6})},
+                        {"-i", {"-i", "ledger"}, lines({3, 8})},
+                        {"an option at the start", {"(?i)LEDGER"}, lines({3, 8})},
+                        {"quantified at once", {"x{0}LEDGER"}, lines({8})},
+                    });
+}
+
 // A file is passed over only when the literal is nowhere in its bytes: one that spans two of
 // the look's blocks is found, in either case with -i.
 TEST_F(Catfind, PassesOverOnlyFilesWithoutTheLiteral) {
