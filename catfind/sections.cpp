@@ -41,6 +41,7 @@ std::vector<FileState> files;
 std::uint64_t useClock = 0;
 FileState* current = nullptr;  // the file open in topicFile
 platform::TextFile topicFile;
+platform::Line lineRead;        // the line read last, its storage kept from one line to the next
 std::int64_t blockBase = 0;     // the file offset of the block's first byte
 std::int64_t readPosition = 0;  // of the next read
 int readFailure = 0;            // of the open file
@@ -148,7 +149,8 @@ bool Activate(FileState& state, bool filter) {
 bool FindKey(FileState& state, int n) {
     SeekTo(state.scannedTo);
     for (;;) {
-        const int key = KeyOf(platform::ReadLine(topicFile).View());
+        platform::ReadLineInto(topicFile, lineRead);
+        const int key = KeyOf(lineRead.View());
         state.scannedTo = Position();
         if (key != 0 && state.sectionStart[key] == Unknown) state.sectionStart[key] = Position();
         if (key == n) return true;
@@ -181,7 +183,8 @@ SectionRead ReadSection(const std::string& file, int n, bool filter, LineSink si
     // the line that ends it may be the next one's.
     const bool onward = state.scannedTo == start && !state.scanEnded;
     while (read.count < catalogue::TopicLineCapacity) {
-        const platform::Line line = platform::ReadLine(topicFile);
+        platform::ReadLineInto(topicFile, lineRead);
+        const platform::Line& line = lineRead;
         if (onward) state.scannedTo = Position();
         if (catalogue::BeginsWithEquals(line.View())) {
             const int key = KeyOf(line.View());

@@ -141,8 +141,14 @@ void ReadTextFrom(TextFile& file, int fd, BlockReader reader) {
 
 Line ReadLine(TextFile& file) {
     Line line;
+    ReadLineInto(file, line);
+    return line;
+}
+
+void ReadLineInto(TextFile& file, Line& line) {
+    line.length = 0;
     for (;;) {
-        if (file.next == file.end && !Refill(file)) return line;  // the data has ended
+        if (file.next == file.end && !Refill(file)) return;  // the data has ended
         const char* start = file.block.data() + file.next;
         const std::size_t available = file.end - file.next;
         const void* cr = std::memchr(start, '\r', available);
@@ -153,9 +159,9 @@ Line ReadLine(TextFile& file) {
         file.next += taken;
         if (cr == nullptr) continue;  // the line goes on in the next block
         ++file.next;                  // the CR
-        if (file.next == file.end && !Refill(file)) return line;
+        if (file.next == file.end && !Refill(file)) return;
         if (file.block[file.next] == '\n') ++file.next;
-        return line;
+        return;
     }
 }
 

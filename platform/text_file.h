@@ -40,6 +40,9 @@ void ReadTextFrom(TextFile& file, int fd, BlockReader reader);
 // The characters up to the next CR, the first 255 of them; the rest of a longer line is
 // skipped, then the CR and one LF after it.
 Line ReadLine(TextFile& file);
+// The same line into line, whose bytes past its length are left as they were: for a reader of
+// millions of lines (catfind), which would otherwise clear 255 bytes for each.
+void ReadLineInto(TextFile& file, Line& line);
 // Reads lines until one whose first characters equal prefix, and takes that line too. False
 // when the data ends first. The same as a loop of ReadLine, without copying every line: it
 // jumps with memchr from one "=" to the next, so that a list at the end of a catalogue of
