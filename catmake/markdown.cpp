@@ -8,6 +8,7 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -223,7 +224,12 @@ bool BeginsItem(std::string_view line) {
     return line.size() == digits + 1 || line[digits + 1] == ' ' || line[digits + 1] == '\t';
 }
 
-bool IsMark(char c) { return std::string_view("[*_`<!&\\~").find(c) != std::string_view::npos; }
+constexpr std::array<bool, 256> Marks = [] {
+    std::array<bool, 256> marks{};
+    for (const char c : std::string_view("[*_`<!&\\~")) marks[static_cast<unsigned char>(c)] = true;
+    return marks;
+}();
+bool IsMark(char c) { return Marks[static_cast<unsigned char>(c)]; }
 
 bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;

@@ -108,10 +108,14 @@ void FindLines(SourceFile& file) {
 
 std::string_view SourceFile::Line(int k) const {
     if (k < 1 || static_cast<std::size_t>(k) > lineStarts.size()) return {};
+    // A line holds no CR or LF: it ends where the next begins, less its line end.
     const std::size_t start = lineStarts[static_cast<std::size_t>(k - 1)];
-    const std::size_t end = text.find_first_of("\r\n", start);
-    return std::string_view(text).substr(start,
-                                         (end == std::string::npos ? text.size() : end) - start);
+    std::size_t end = static_cast<std::size_t>(k) < lineStarts.size()
+                          ? lineStarts[static_cast<std::size_t>(k)]
+                          : text.size();
+    if (end > start && text[end - 1] == '\n') --end;
+    if (end > start && text[end - 1] == '\r') --end;
+    return std::string_view(text).substr(start, end - start);
 }
 
 bool ReadSource(const std::string& path, SourceFile& file, std::string& failure, std::size_t room) {
