@@ -195,7 +195,13 @@ bool CompilePattern(std::string_view pattern, const PatternOptions& options, std
         if (std::string run = LongestRun(pattern); !run.empty()) literal.texts.push_back(run);
     } else {
         literal.texts = LeadingWords(pattern);
-        for (std::string& unit : RequiredCodeUnits()) literal.texts.push_back(std::move(unit));
+        // A code unit that a word holds already is looked for with the word.
+        for (std::string& unit : RequiredCodeUnits()) {
+            const bool held = std::any_of(
+                literal.texts.begin(), literal.texts.end(),
+                [&](const std::string& word) { return word.find(unit) != std::string::npos; });
+            if (!held) literal.texts.push_back(std::move(unit));
+        }
     }
     // PCRE2 does not say whether its code units are caseless, and an expression may turn
     // caseless within itself ("(?i)z", "(?i:z)"): the letters of one that sets options are
