@@ -36,21 +36,6 @@ constexpr const char* Directory = "cat";
 constexpr std::size_t NameLength = 8;
 constexpr std::size_t TopicFileCapacity = 4;
 
-// Takes every character and keeps none: the report is built and written as it would be to a
-// terminal, without the cost of keeping it.
-struct NullBuffer : std::streambuf {
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-std::string TopicFileName(std::string_view name) {
-    std::string file(name.substr(0, NameLength));
-    for (char& c : file) {
-        if (c == '/' || c == '\0') c = '_';
-    }
-    return file + ".txt";
-}
-
 std::set<std::string> FilesOf(const char* directory) {
     std::set<std::string> names;
     std::error_code error;
@@ -62,17 +47,11 @@ std::set<std::string> FilesOf(const char* directory) {
     return names;
 }
 
-std::string WorkingDirectory() {
-    char path[PATH_MAX];
-    Check(getcwd(path, sizeof path) != nullptr, "getcwd");
-    return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::EnterScratchDirectory();
-    static const std::string home = WorkingDirectory();
+    static const std::string home = fuzz::WorkingDirectory();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::vector<fuzz::Part> parts = fuzz::SplitParts(input);
 
@@ -81,13 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteScratchFile((prefix + catalogue::CatalogueFileName).c_str(), parts[0].bytes);
     std::set<std::string> written{catalogue::CatalogueFileName};
     for (std::size_t i = 1; i < parts.size() && written.size() <= TopicFileCapacity; ++i) {
-        const std::string name = TopicFileName(parts[i].name);
+        const std::string name = fuzz::TopicFileName(parts[i].name, NameLength);
         if (name == catalogue::CatalogueFileName) continue;
         fuzz::WriteScratchFile((prefix + name).c_str(), parts[i].bytes);
         written.insert(name);
     }
 
-    NullBuffer discard;
+    fuzz::NullBuffer discard;
     std::ostream out(&discard);
     std::ostream err(&discard);
     char program[] = "catcheck";
@@ -96,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int code = catcheck::RunCatcheck(2, argv, out, err);
 
     Check(code == 0 || code == 1, "a catalogue that is there is checked: exit 0 or 1");
-    Check(WorkingDirectory() == home, "catcheck goes back to the caller's directory");
+    Check(fuzz::WorkingDirectory() == home, "catcheck goes back to the caller's directory");
     Check(FilesOf(Directory) == written, "catcheck writes no file");
     return 0;
 }

@@ -34,11 +34,6 @@ constexpr const char* Directory = "cat";
 constexpr std::size_t NameLength = 8;
 constexpr std::size_t TopicFileCapacity = 4;
 
-struct NullBuffer : std::streambuf {
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
 // Patterns with and without a literal the files are looked through for, either case, words.
 const std::vector<std::vector<std::string>> Searches = {
     {"-c", "."},           {"e"},
@@ -46,20 +41,6 @@ const std::vector<std::vector<std::string>> Searches = {
     {"-l", "--keys", "a"}, {"-m", "2", "^$"},
     {"-ic", "\xC3\x9C"},   {"--color=always", "x|y"},
 };
-
-std::string TopicFileName(std::string_view name) {
-    std::string file(name.substr(0, NameLength));
-    for (char& c : file) {
-        if (c == '/' || c == '\0') c = '_';
-    }
-    return file + ".txt";
-}
-
-std::string WorkingDirectory() {
-    char path[PATH_MAX];
-    Check(getcwd(path, sizeof path) != nullptr, "getcwd");
-    return path;
-}
 
 void CollectLine(void* context, int, std::string_view shown) {
     static_cast<std::vector<std::string>*>(context)->emplace_back(shown);
@@ -95,7 +76,7 @@ void CheckSections(const std::string& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::EnterScratchDirectory();
-    static const std::string home = WorkingDirectory();
+    static const std::string home = fuzz::WorkingDirectory();
     if (size == 0) return 0;
     const std::vector<std::string>& search = Searches[data[0] % Searches.size()];
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -106,13 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteScratchFile((prefix + catalogue::CatalogueFileName).c_str(), parts[0].bytes);
     std::set<std::string> written;
     for (std::size_t i = 1; i < parts.size() && written.size() < TopicFileCapacity; ++i) {
-        const std::string name = TopicFileName(parts[i].name);
+        const std::string name = fuzz::TopicFileName(parts[i].name, NameLength);
         if (name == catalogue::CatalogueFileName) continue;
         fuzz::WriteScratchFile((prefix + name).c_str(), parts[i].bytes);
         written.insert(name);
     }
 
-    NullBuffer discard;
+    fuzz::NullBuffer discard;
     std::ostream out(&discard);
     std::ostream err(&discard);
     std::vector<std::string> arguments{"catfind"};
@@ -124,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int code =
         catfind::RunCatfind(static_cast<int>(arguments.size()), argv.data(), out, err, false);
     Check(code == 0 || code == 1 || code == 2, "exit 0, 1 or 2");
-    Check(WorkingDirectory() == home, "catfind goes back to the caller's directory");
+    Check(fuzz::WorkingDirectory() == home, "catfind goes back to the caller's directory");
 
     for (const std::string& name : written) CheckSections(prefix + name);
     return 0;

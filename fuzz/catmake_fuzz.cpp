@@ -47,12 +47,6 @@ constexpr int MaxIncludes = 8;
 constexpr std::string_view IncludeStart = "{{#include ";
 constexpr const char* SourceFiles[] = {"in/main.md", "in/a.md", "in/b.txt"};
 
-// Takes every character and keeps none.
-struct NullBuffer : std::streambuf {
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
 std::string_view SkipSpaces(std::string_view text) {
     return text.substr(std::min(text.find_first_not_of(' '), text.size()));
 }
@@ -79,12 +73,6 @@ bool IncludesOnlyTheParts(std::string_view text) {
     return true;
 }
 
-std::string WorkingDirectory() {
-    char path[PATH_MAX];
-    Check(getcwd(path, sizeof path) != nullptr, "getcwd");
-    return path;
-}
-
 bool IsFile(const char* path) {
     struct stat info;
     return stat(path, &info) == 0 && S_ISREG(info.st_mode);
@@ -100,7 +88,7 @@ bool HasSize(const char* path, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::EnterScratchDirectory();
-    static const std::string home = WorkingDirectory();
+    static const std::string home = fuzz::WorkingDirectory();
     if (size > MaxInput) return -1;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::vector<fuzz::Part> parts = fuzz::SplitParts(input);
@@ -112,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t files = std::min(parts.size(), std::size(SourceFiles));
     for (std::size_t i = 0; i < files; ++i) fuzz::WriteScratchFile(SourceFiles[i], parts[i].bytes);
 
-    NullBuffer discard;
+    fuzz::NullBuffer discard;
     std::ostream out(&discard);
     std::ostream err(&discard);
     char program[] = "catmake";
@@ -123,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int code = catmake::RunCatmake(4, argv, out, err);
 
     Check(code >= 0 && code <= 2, "exit 0, 1 or 2");
-    Check(WorkingDirectory() == home, "catmake stays in the caller's directory");
+    Check(fuzz::WorkingDirectory() == home, "catmake stays in the caller's directory");
     for (std::size_t i = 0; i < files; ++i) {
         Check(HasSize(SourceFiles[i], parts[i].bytes.size()), "the sources are left as they were");
     }

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -53,6 +55,30 @@ inline bool StartsWith(std::string_view text, std::string_view prefix) {
 
 inline void Check(bool holds, const char* what) {
     if (!holds) Fail(what);
+}
+
+// Takes every character and keeps none: a tool's report is built and written as it would be
+// to a terminal, without the cost of keeping it.
+struct NullBuffer : std::streambuf {
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// The current directory, which a tool that visits DIR must give back.
+inline std::string WorkingDirectory() {
+    char path[PATH_MAX];
+    Check(getcwd(path, sizeof path) != nullptr, "getcwd");
+    return path;
+}
+
+// A topic file's name from a part's name: its first nameLength bytes, "/" and NUL made "_" so
+// that every file lands in the catalogue's directory, and ".txt".
+inline std::string TopicFileName(std::string_view name, std::size_t nameLength) {
+    std::string file(name.substr(0, nameLength));
+    for (char& c : file) {
+        if (c == '/' || c == '\0') c = '_';
+    }
+    return file + ".txt";
 }
 
 namespace detail {
