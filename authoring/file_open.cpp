@@ -81,4 +81,18 @@ std::string FailurePhrase(int failure, std::string_view program) {
     }
 }
 
+DirectoryVisit::DirectoryVisit(const std::string& directory) {
+    home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (chdir(directory.c_str()) != 0) failure = errno;
+}
+
+DirectoryVisit::~DirectoryVisit() {
+    if (home < 0) return;
+    if (failure == 0) {
+        // Back into a directory held open all along: nothing is left to do if even that fails.
+        [[maybe_unused]] const int back = fchdir(home);
+    }
+    close(home);
+}
+
 }  // namespace authoring

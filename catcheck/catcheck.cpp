@@ -1,9 +1,7 @@
 // catcheck/catcheck.cpp: the command line, the visit to DIR, and the files that no leaf opens.
 #include "catcheck/catcheck.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "authoring/command_line.h"
+#include "authoring/file_open.h"
 #include "catalogue/menu_list.h"
 #include "catcheck/catalogue_check.h"
 #include "catcheck/catalogue_read.h"
@@ -46,27 +45,6 @@ constexpr std::string_view Help =
     "Exit status: 0 when nothing but notes was found, 1 when there were errors or\n"
     "warnings, 2 when the check could not run.\n";
 constexpr authoring::Program CommandLine{ProgramName, CATCHECK_VERSION, Usage, Help, {}};
-
-// catbrowse opens every file by a name relative to the current directory, so the check runs
-// inside DIR; the caller's directory comes back afterwards.
-struct DirectoryVisit {
-    int home = -1;
-    int failure = 0;
-    explicit DirectoryVisit(const std::string& directory) {
-        home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (chdir(directory.c_str()) != 0) failure = errno;
-    }
-    ~DirectoryVisit() {
-        if (home < 0) return;
-        if (failure == 0) {
-            // Back into a directory held open all along: nothing is left to do if even that fails.
-            [[maybe_unused]] const int back = fchdir(home);
-        }
-        close(home);
-    }
-    DirectoryVisit(const DirectoryVisit&) = delete;
-    DirectoryVisit& operator=(const DirectoryVisit&) = delete;
-};
 
 // The names in the current directory, sorted. False when it cannot be listed.
 bool ListDirectory(std::vector<std::string>& names) {
@@ -171,7 +149,7 @@ int RunCatcheck(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (const std::optional<int> code = ParseArguments(argc, argv, out, err, directory)) {
         return *code;
     }
-    const DirectoryVisit visit(directory);
+    const authoring::DirectoryVisit visit(directory);
     if (visit.failure != 0) {
         err << "catcheck: cannot enter " << Printable(directory) << ": "
             << std::strerror(visit.failure) << '\n';

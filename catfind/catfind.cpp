@@ -1,9 +1,6 @@
 // catfind/catfind.cpp: the command line, the visit to DIR, and the hits in walk order.
 #include "catfind/catfind.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -182,27 +179,6 @@ std::optional<int> ParseArguments(int argc, char** argv, std::ostream& out, std:
     }
     return std::nullopt;
 }
-
-// catbrowse opens every file by a name relative to the current directory, so the search runs
-// inside DIR; the caller's directory comes back afterwards.
-struct DirectoryVisit {
-    int home = -1;
-    int failure = 0;
-    explicit DirectoryVisit(const std::string& directory) {
-        home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (chdir(directory.c_str()) != 0) failure = errno;
-    }
-    ~DirectoryVisit() {
-        if (home < 0) return;
-        if (failure == 0) {
-            // Back into a directory held open all along: nothing is left to do if even that fails.
-            [[maybe_unused]] const int back = fchdir(home);
-        }
-        close(home);
-    }
-    DirectoryVisit(const DirectoryVisit&) = delete;
-    DirectoryVisit& operator=(const DirectoryVisit&) = delete;
-};
 
 std::string CataloguePath(std::string directory) {
     if (directory == ".") return catalogue::CatalogueFileName;
@@ -451,7 +427,7 @@ int RunCatfind(int argc, char** argv, std::ostream& out, std::ostream& err, bool
     const struct PatternScope {
         ~PatternScope() { ReleasePattern(); }
     } pattern;
-    const DirectoryVisit visit(settings.directory);
+    const authoring::DirectoryVisit visit(settings.directory);
     if (visit.failure != 0) {
         err << ProgramName << ": cannot enter " << authoring::Printable(settings.directory) << ": "
             << std::strerror(visit.failure) << '\n';
