@@ -31,16 +31,7 @@ using testsupport::Times;
 namespace catmake {
 namespace {
 
-// The lines as the viewer shows them, in UTF-8, joined by "\n".
-std::string Shown(const Lines& lines) {
-    std::string shown;
-    for (const std::string& line : lines) {
-        if (&line != &lines.front()) shown += '\n';
-        for (const char byte : line)
-            shown += platform::GlyphTable[static_cast<unsigned char>(byte)];
-    }
-    return shown;
-}
+using catmaketest::Shown;
 
 Lines Laid(std::string_view text) {
     Lines lines;

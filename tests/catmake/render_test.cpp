@@ -42,17 +42,7 @@ Lines Render(std::string_view markdown, RenderNotes& notes) {
     return lines;
 }
 
-// The lines as the viewer shows them, in UTF-8, joined by "\n": box characters read as
-// themselves, and a failing comparison prints the two pictures.
-std::string Shown(const Lines& lines) {
-    std::string shown;
-    for (const std::string& line : lines) {
-        if (&line != &lines.front()) shown += '\n';
-        for (const char byte : line)
-            shown += platform::GlyphTable[static_cast<unsigned char>(byte)];
-    }
-    return shown;
-}
+using catmaketest::Shown;
 
 std::string Shown(std::string_view markdown) {
     RenderNotes notes;

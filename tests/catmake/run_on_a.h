@@ -1,6 +1,6 @@
 // tests/catmake/run_on_a.h: the run several of catmake's tests make: catmake in-process on a.md
 // of the test's directory into out/, and the messages it gives without its summary line; and
-// the messages they meet most, to be put after a place.
+// the messages they meet most, to be put after a place; and laid-out lines as a reader sees them.
 #pragma once
 
 #include <string>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catmake/catmake.h"
+#include "platform/glyphs.h"
 #include "tests/support/test_support.h"
 
 namespace catmaketest {
@@ -33,6 +34,18 @@ constexpr std::string_view Dash =
 
 inline std::string At(std::string_view place, std::string_view message) {
     return std::string(place) + std::string(message);
+}
+
+// The lines as the viewer shows them, in UTF-8, joined by "\n": box characters read as
+// themselves, and a failing comparison prints the two pictures.
+inline std::string Shown(const std::vector<std::string>& lines) {
+    std::string shown;
+    for (const std::string& line : lines) {
+        if (&line != &lines.front()) shown += '\n';
+        for (const char byte : line)
+            shown += platform::GlyphTable[static_cast<unsigned char>(byte)];
+    }
+    return shown;
 }
 
 }  // namespace catmaketest
