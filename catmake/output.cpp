@@ -360,27 +360,17 @@ std::map<std::string, Written> ReadRecord(const std::string& path) {
     return record;
 }
 
-// The record of the catalogue now in place: katalog.txt and the files it names, as they are on
-// disk, and the files of earlier runs still there unchanged (kept).
-std::string RecordOf(const Directory& directory, const std::vector<std::string>& kept,
+// The record of the catalogue now in place: its files as this run wrote them, and the files of
+// earlier runs still there unchanged (kept).
+std::string RecordOf(const std::vector<std::pair<std::string, Written>>& written,
+                     const std::vector<std::string>& kept,
                      const std::map<std::string, Written>& earlier) {
-    std::set<std::string> names;
-    std::string failure;
-    ReadNamedFiles(directory.Path(catalogue::CatalogueFileName), names, failure);
-    names.insert(std::string(catalogue::CatalogueFileName));
     std::ostringstream record;
-    const auto add = [&](const std::string& name, const Written& written) {
-        record << name << ' ' << written.size << ' ' << std::hex << written.digest << std::dec
-               << '\n';
+    const auto add = [&](const std::string& name, const Written& file) {
+        record << name << ' ' << file.size << ' ' << std::hex << file.digest << std::dec << '\n';
     };
-    for (const std::string& name : names) {
-        if (const std::optional<Written> written = DigestOfFile(directory.Path(name))) {
-            add(name, *written);
-        }
-    }
-    for (const std::string& name : kept) {
-        if (names.count(name) == 0) add(name, earlier.at(name));
-    }
+    for (const auto& [name, file] : written) add(name, file);
+    for (const std::string& name : kept) add(name, earlier.at(name));
     return record.str();
 }
 
@@ -720,8 +710,10 @@ WriteResult WriteCatalogue(const std::string& directory, const Outline& outline,
                   Left(failed) + " for the next run to remove: " + cause;
         return WriteResult::WrittenWithFault;
     }
+    bool renamed = false;  // written under the second letter, and now under the first
     if (plan.generation != FirstGeneration) {
         const LetterMove move = ReturnToFirstLetter(folder, files);
+        renamed = move == LetterMove::Moved;
         if (move == LetterMove::Moved) {
             std::vector<std::string> second;
             for (std::size_t i = 1; i < files.size(); ++i) second.push_back(files[i].name);
@@ -757,7 +749,16 @@ WriteResult WriteCatalogue(const std::string& directory, const Outline& outline,
     }
     // The record last: a run killed before it leaves the last one, which names files that
     // are gone or changed, and those count for nothing.
-    const std::string record = RecordOf(folder, keptFromEarlier, plan.record);
+    // The files as they were written, under the names they stand under now, the catalogue
+    // with them; no file is read back.
+    std::vector<std::pair<std::string, Written>> written;
+    written.emplace_back(files[0].name,
+                         DigestOf(renamed ? WithFirstLetter(files[0].bytes) : files[0].bytes));
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        written.emplace_back(renamed ? FirstLetterName(files[i].name) : files[i].name,
+                             DigestOf(files[i].bytes));
+    }
+    const std::string record = RecordOf(written, keptFromEarlier, plan.record);
     bool created = false;
     const std::string temporary = TemporaryName(std::string(RecordName));
     if (!WriteWhole(folder.Path(temporary), record, created, cause) ||

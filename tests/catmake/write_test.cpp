@@ -414,6 +414,9 @@ TEST_F(Write, FilesAnEarlierRunWroteAreItsOwnWhileUnchanged) {
         std::filesystem::remove_all("out");
         WriteFile("a.md", three);
         ASSERT_EQ(Catmake({"-o", "out", "a.md"}).code, 0);
+        // Built again in place: under the second letter, then linked back under the first,
+        // which the record must name as they are.
+        ASSERT_EQ(Catmake({"-o", "out", "a.md"}).code, 0);
         WriteFile("out/katalog.txt", handMade);
         WriteFile("out/t03.txt", changed);
         WriteFile("out/notes.txt", "the author's");
