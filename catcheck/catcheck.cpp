@@ -144,11 +144,7 @@ bool CheckAll(Context& context) {
 }
 }  // namespace
 
-int RunCatcheck(int argc, char** argv, std::ostream& out, std::ostream& err) {
-    std::string directory;
-    if (const std::optional<int> code = ParseArguments(argc, argv, out, err, directory)) {
-        return *code;
-    }
+int CheckDirectory(const std::string& directory, Report& report, std::ostream& err) {
     const authoring::DirectoryVisit visit(directory);
     if (visit.failure != 0) {
         err << "catcheck: cannot enter " << Printable(directory) << ": "
@@ -163,17 +159,30 @@ int RunCatcheck(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 2;
     }
     const bool listed = CheckAll(context);
-    PrintReport(context.report, ProgramName, out);
+    report = std::move(context.report);
     if (!listed) {
         err << "catcheck: cannot list the files of " << Printable(directory)
             << ", so topic files that no item opens were not looked for\n";
-        return 2;
+        return 1;
     }
+    return 0;
+}
+
+int RunCatcheck(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    std::string directory;
+    if (const std::optional<int> code = ParseArguments(argc, argv, out, err, directory)) {
+        return *code;
+    }
+    Report report;
+    const int checked = CheckDirectory(directory, report, err);
+    if (checked == 2) return 2;
+    PrintReport(report, ProgramName, out);
+    if (checked != 0) return 2;
     if (!out.flush()) {
         err << "catcheck: cannot write the report\n";  // a full disk, a closed pipe
         return 2;
     }
-    return FoundProblems(context.report) ? 1 : 0;
+    return FoundProblems(report) ? 1 : 0;
 }
 
 }  // namespace catcheck
