@@ -59,7 +59,7 @@ constexpr authoring::Program CommandLine{ProgramName, CATWEB_VERSION, Usage, Hel
 // The page's data scripts, which catweb writes; every other file of the page is the built
 // program's, copied as it is.
 constexpr std::string_view CatalogueScript = "catalogue.js";
-constexpr std::string_view SearchScript = "search.js";
+constexpr std::string_view SearchScript = "search-data.js";
 
 // Files are read and written in blocks of this many bytes, a multiple of 3 so that each
 // block's base64 joins the next one's.
@@ -237,7 +237,8 @@ void TakeLine(void* context, int number, std::string_view shown) {
     catfind::AppendDecoded(text, shown);
 }
 
-// search.js: each section some leaf opens, once, as the viewer shows its lines, and the leaves.
+// search-data.js: each section some leaf opens, once, as the viewer shows its lines, and the
+// leaves.
 int WriteSearchScript(int folder, const catfind::Catalogue& catalogue, Written& written) {
     PageFile script(folder, SearchScript);
     script.Write("globalThis.catbrowseSearch = {sections: [");

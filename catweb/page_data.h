@@ -1,14 +1,15 @@
 // catweb/page_data.h: the page's data scripts. The page loads them with <script> elements, which
 // work from file:// as well as over HTTP, where a fetch of a file beside the page would not:
 //
-//   catalogue.js  globalThis.catbrowseCatalogue = {files: {"katalog.txt": "BASE64", ...}};
-//                 every file the program may open, under the name it opens it by, its bytes
-//                 exact (code page 437 text, CR LF line ends) in base64;
-//   search.js     globalThis.catbrowseSearch = {sections: ["LINE\nLINE...", ...],
-//                 leaves: [["Menu > Item", "Down Enter", SECTION], ...]};
-//                 each section the viewer can show, once, as its lines, decoded to UTF-8 and
-//                 joined by line feeds (line k of the viewer is the k-th), and each leaf with
-//                 its menu path, the keys that open it from the top menu and its section.
+//   catalogue.js    globalThis.catbrowseCatalogue = {files: {"katalog.txt": "BASE64", ...}};
+//                   every file the program may open, under the name it opens it by, its
+//                   bytes exact (code page 437 text, CR LF line ends) in base64;
+//   search-data.js  globalThis.catbrowseSearch = {sections: ["LINE\nLINE...", ...],
+//                   leaves: [["Menu > Item", "Down Enter", SECTION], ...]};
+//                   each section the viewer can show, once, as its lines, decoded to UTF-8
+//                   and joined by line feeds (line k of the viewer is the k-th), and each
+//                   leaf with its menu path, the keys that open it from the top menu and its
+//                   section.
 #pragma once
 
 #include <string>

@@ -114,7 +114,7 @@ TEST_F(Catweb, WritesTheFilesAndTheTextEachSectionShows) {
               "catweb: wrote site/index.html: 3 items, 2 sections in 2 files of 132 bytes\n");
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(Written("site"), (std::vector<std::string>{"catalogue.js", "catbrowse.js",
-                                                         "index.html", "search.js"}));
+                                                         "index.html", "search-data.js"}));
     EXPECT_EQ(Read(directory / "site/index.html"), "<!doctype html>\n");
 
     std::string files = "globalThis.catbrowseCatalogue = {files: {\"katalog.txt\": \"";
@@ -123,7 +123,7 @@ TEST_F(Catweb, WritesTheFilesAndTheTextEachSectionShows) {
     catweb::AppendBase64(files, topic);
     files += "\"}};\n";
     EXPECT_EQ(Read(directory / "site/catalogue.js"), files);
-    EXPECT_EQ(Read(directory / "site/search.js"),
+    EXPECT_EQ(Read(directory / "site/search-data.js"),
               "globalThis.catbrowseSearch = {sections: ["
               "\"Dear Sir\\n  indented ü ╔═╗\",\n\"two\"],\n"
               "leaves: [[\"Letters > Dear\", \"Enter Enter\", 0],\n"
@@ -140,7 +140,7 @@ TEST_F(Catweb, ShowsOnlyWhatTheViewerShows) {
     WriteFile("katalog.txt", DosLines({"Long", "=010000", "All#t", "="}));
     WriteFile("t.txt", topic);
     ASSERT_EQ(Publish({}).code, 1);  // catcheck warns of the line no screen shows
-    const std::string search = Read(directory / "web/search.js");
+    const std::string search = Read(directory / "web/search-data.js");
     EXPECT_NE(search.find("\\nline 520\"]"), std::string::npos) << search.substr(0, 200);
     EXPECT_EQ(search.find("line 521"), std::string::npos);
 }
@@ -210,10 +210,11 @@ TEST_F(Catweb, ReplacesItsOwnFilesAndLeavesTheRest) {
     ASSERT_EQ(Publish({}).code, 0);
     WriteFile("t.txt", DosLines({"=1=", "second", "="}));
     ASSERT_EQ(Publish({}).code, 0);
-    EXPECT_NE(Read(directory / "web/search.js").find("second"), std::string::npos);
+    EXPECT_NE(Read(directory / "web/search-data.js").find("second"), std::string::npos);
     EXPECT_EQ(Read(directory / "web/notes.txt"), "the publisher's own");
-    EXPECT_EQ(Written("web"), (std::vector<std::string>{"catalogue.js", "catbrowse.js",
-                                                        "index.html", "notes.txt", "search.js"}));
+    EXPECT_EQ(Written("web"),
+              (std::vector<std::string>{"catalogue.js", "catbrowse.js", "index.html", "notes.txt",
+                                        "search-data.js"}));
 }
 
 }  // namespace
