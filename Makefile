@@ -48,13 +48,13 @@ asan-test:
 # graph against its table of allowed edges: no cycle, screens on the console model alone, the
 # tools side by side, the terminal and signals in the terminal layer's tty and signals alone.
 PRODUCT_SOURCES = $(wildcard platform/*.cpp platform/terminal/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp \
-                            authoring/*.cpp catcheck/*.cpp catmake/*.cpp catfind/*.cpp)
+                            authoring/*.cpp catcheck/*.cpp catmake/*.cpp catfind/*.cpp catweb/*.cpp)
 lint: full-build
 	python3 .ci/check-includes
 	clang-tidy -p $(BUILD) --quiet $(PRODUCT_SOURCES)
 	cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \
 		--inline-suppr -I. --quiet --error-exitcode=1 platform catalogue ui app authoring catcheck catmake \
-		catfind
+		catfind catweb
 
 bench: build
 	$(BUILD)/bench/catalogue_scan
