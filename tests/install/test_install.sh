@@ -1,8 +1,8 @@
 #!/bin/sh
 # cmake --install into a fresh prefix puts everything where users look for it, and the
 # installed catcheck passes the installed sample catalogue clean, and the installed catfind
-# finds in it. The second and third arguments say whether catmake and catfind were built
-# (without-catmake, without-catfind where their libraries were missing).
+# finds in it. The second and third arguments say whether catmake and catfind (with catweb)
+# were built (without-catmake, without-catfind where their libraries were missing).
 set -eu
 build=$1
 catmake=${2:-with-catmake}
@@ -13,7 +13,8 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 tool_files=
 [ "$catmake" = with-catmake ] && tool_files="bin/catmake share/man/man1/catmake.1.gz"
-[ "$catfind" = with-catfind ] && tool_files="$tool_files bin/catfind share/man/man1/catfind.1.gz"
+[ "$catfind" = with-catfind ] && tool_files="$tool_files bin/catfind share/man/man1/catfind.1.gz bin/catweb
+    share/man/man1/catweb.1.gz"
 for file in bin/catbrowse bin/catcheck $tool_files share/man/man1/catbrowse.1.gz \
             share/man/man1/catcheck.1.gz share/man/man5/katalog.5.gz \
             share/doc/catbrowse/README.md share/doc/catbrowse/changelog.gz \
