@@ -264,7 +264,7 @@ int WriteSearchScript(int folder, const catfind::Catalogue& catalogue, Written& 
         ++written.leaves;
     }
     catfind::CloseTopicFile();
-    script.Write("],\nleaves: [");
+    script.Write("],\nviewerRows: " + std::to_string(catfind::ViewerRows) + ",\nleaves: [");
     script.Write(leaves);
     script.Write("]};\n");
     return script.Finish();

@@ -5,11 +5,12 @@
 //                   every file the program may open, under the name it opens it by, its
 //                   bytes exact (code page 437 text, CR LF line ends) in base64;
 //   search-data.js  globalThis.catbrowseSearch = {sections: ["LINE\nLINE...", ...],
-//                   leaves: [["Menu > Item", "Down Enter", SECTION], ...]};
+//                   viewerRows: 21, leaves: [["Menu > Item", "Down Enter", SECTION], ...]};
 //                   each section the viewer can show, once, as its lines, decoded to UTF-8
-//                   and joined by line feeds (line k of the viewer is the k-th), and each
-//                   leaf with its menu path, the keys that open it from the top menu and its
-//                   section.
+//                   and joined by line feeds (line k of the viewer is the k-th); the viewer's
+//                   text rows, for the keys that scroll a line into view (Down until the
+//                   line is the top row or the last line the bottom one); and each leaf with
+//                   its menu path, the keys that open it from the top menu and its section.
 #pragma once
 
 #include <string>

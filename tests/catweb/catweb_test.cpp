@@ -126,6 +126,7 @@ TEST_F(Catweb, WritesTheFilesAndTheTextEachSectionShows) {
     EXPECT_EQ(Read(directory / "site/search-data.js"),
               "globalThis.catbrowseSearch = {sections: ["
               "\"Dear Sir\\n  indented ü ╔═╗\",\n\"two\"],\n"
+              "viewerRows: 21,\n"
               "leaves: [[\"Letters > Dear\", \"Enter Enter\", 0],\n"
               "[\"Letters > Again\", \"Enter Down Enter\", 1],\n"
               "[\"Tools > Editors > Vi über\", \"Down Enter Enter Enter\", 0]]};\n");
