@@ -43,6 +43,11 @@ const Literal& RequiredLiteral();
 // not is no match, and goes undecoded.
 bool LineHoldsLiterals(std::string_view line);
 
+// Where in bytes, as a file has them, the first of the literals that any line that holds them
+// all must hold first occurs: the longest of them, the one a match is likeliest to need.
+// bytes.size() when it does not occur, or when there is no literal.
+std::size_t FindLiteral(std::string_view bytes);
+
 // Whether the pattern matches somewhere in subject, a line of UTF-8.
 bool MatchesLine(std::string_view subject);
 // The first match at or after from: its start and end; false when there is none.
