@@ -273,7 +273,8 @@ std::size_t NextLineStart(std::string_view lines, std::size_t at) {
 }
 
 bool StartsLine(std::string_view lines, std::size_t at) {
-    // An LF begins a line unless a CR stands before it; the line after CR LF begins after both.
+    // A line begins after a CR, or after the LF of a CR LF; any other LF is a character of its
+    // line. A byte of a line end is never asked about.
     return at == 0 || lines[at - 1] == '\r' ||
            (lines[at - 1] == '\n' && at >= 2 && lines[at - 2] == '\r');
 }

@@ -86,6 +86,54 @@ TEST_F(Sections, GiveWhatLoadTopicGives) {
     }
 }
 
+// The block's whole lines, split by NextLineStart, are the lines ReadLine gives, and it goes on
+// after them as it would have; LineStartAt and StartsLine agree with the split.
+TEST_F(Sections, WholeLinesAreTheLinesReadLineGives) {
+    const struct {
+        std::string bytes;
+        std::string whole;
+    } cases[] = {
+        {"a\r\nb\r\nc", "a\r\n"},
+        {"a\r\nb\r\n", "a\r\n"},
+        {"a\rb\r", "a\r"},
+        {"a\r\r\nb", "a\r"},
+        {"a\r\n\nb\rc", "a\r\n"},
+        {"\r\n\r\n", "\r\n"},
+        {"ab", ""},
+        {"a\r\nb", ""},
+        {"a\rb\rc\r\nd", "a\rb\r"},
+        {"\n=a\r\n=b\r\r=c\r\n", "\n=a\r\n=b\r\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        WriteFile("t.txt", c.bytes);
+        platform::TextFile file, fresh;
+        platform::OpenText(file, "t.txt");
+        platform::OpenText(fresh, "t.txt");
+        ASSERT_FALSE(platform::AtEnd(file));  // the block is read
+        const std::string_view whole = platform::WholeLines(file);
+        ASSERT_EQ(whole, c.whole);
+        for (std::size_t at = 0; at < whole.size();) {
+            const std::size_t next = platform::NextLineStart(whole, at);
+            const std::size_t cr = whole.find('\r', at);
+            EXPECT_EQ(whole.substr(at, cr - at), platform::ReadLine(fresh).View());
+            EXPECT_FALSE(platform::AtEnd(fresh));
+            for (std::size_t i = at; i < cr; ++i) {
+                EXPECT_EQ(platform::StartsLine(whole, i), i == at) << i;
+                EXPECT_EQ(platform::LineStartAt(whole, i), at) << i;
+            }
+            at = next;
+        }
+        file.next += whole.size();
+        while (!platform::AtEnd(fresh)) {
+            EXPECT_EQ(platform::ReadLine(file).View(), platform::ReadLine(fresh).View());
+        }
+        EXPECT_TRUE(platform::AtEnd(file));
+        platform::CloseText(file);
+        platform::CloseText(fresh);
+    }
+}
+
 // With the pattern's literal looked for in the blocks, every line that holds it still reaches
 // the sink with its number, as LoadTopic has it: in files of several blocks with random line
 // ends, each boundary of a block met at a run of lines made to fall on it (the hit line, its CR,
