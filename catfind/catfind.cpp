@@ -225,6 +225,7 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
 
 struct Collector {
     int most = 0;
+    bool texts = true;  // the hits' texts are printed: not with -c, -l or -q
     SectionHits* section = nullptr;
     std::string decoded;
 };
@@ -241,6 +242,11 @@ void CollectLine(void* context, int number, std::string_view shown) {
         subject = collector.decoded;
     }
     if (!MatchesLine(subject)) return;
+    if (!collector.texts) {
+        collector.section->hits.push_back({number, {}});
+        collector.section->bytes += sizeof(Hit);
+        return;
+    }
     collector.section->hits.push_back({number, std::string(text)});
     collector.section->bytes += text.size() + sizeof(Hit);
 }
@@ -290,7 +296,7 @@ SectionHits Search::HitsOf(const Catalogue& catalogue, const Leaf& leaf) {
         return section;
     }
     SectionHits section;
-    Collector collector{settings_.most, &section, {}};
+    Collector collector{settings_.most, settings_.mode == Mode::Lines, &section, {}};
     section.read = ReadSection(catalogue.files[static_cast<std::size_t>(leaf.file)], leaf.section,
                                !RequiredLiteral().texts.empty(), CollectLine, &collector);
     if (toCome > 0 && keptBytes_ + section.bytes <= CacheBudget) {
