@@ -187,6 +187,38 @@ std::size_t NextLiteral(std::string_view lines, std::size_t at) {
     return found;
 }
 
+// Where the next hit is this near, its line is found by going from line to line: fewer steps
+// than counting the line ends up to it and looking back for its start.
+constexpr std::size_t NearHit = 256;
+
+// Moves `at`, a line start in lines, to the start of the line that holds byte `to`, or to the
+// end of lines, counting the lines it passes. False where the section ends first: at a line
+// that begins with "=", where `at` then stands, or after line 520.
+bool PassLinesTo(std::string_view lines, std::size_t& at, std::size_t to, int& count) {
+    if (to - at <= NearHit) {
+        for (;;) {
+            if (at == lines.size()) return true;
+            if (catalogue::BeginsWithEquals(lines.substr(at))) return false;
+            const std::size_t end = lines.find('\r', at);
+            if (end > to) return true;
+            at = platform::NextLineStart(lines, end);
+            if (++count == catalogue::TopicLineCapacity) return false;
+        }
+    }
+    const std::size_t hitLine = to < lines.size() ? platform::LineStartAt(lines, to) : to;
+    const std::size_t equals = EqualsLine(lines, at, std::min(lines.size(), hitLine + 1));
+    const std::size_t stop = std::min(equals, hitLine);
+    const int between = LineEnds(lines.substr(at, stop - at));
+    if (count + between >= catalogue::TopicLineCapacity) {
+        for (; count < catalogue::TopicLineCapacity; ++count)
+            at = platform::NextLineStart(lines, at);
+        return false;
+    }
+    count += between;
+    at = stop;
+    return stop != equals;
+}
+
 // The section's lines in the whole lines of the block, as the line-by-line loop of ReadSection
 // takes them, but only those that hold the literal go to the sink: lines between two of its
 // occurrences are only counted. Stops before a line that begins with "=", and before the last
@@ -196,23 +228,11 @@ void TakeWholeLines(int& count, LineSink sink, void* context) {
     std::size_t at = 0;
     while (at < lines.size() && count < catalogue::TopicLineCapacity) {
         const std::size_t hit = NextLiteral(lines, at);
-        const std::size_t hitLine = hit < lines.size() ? platform::LineStartAt(lines, hit) : hit;
-        const std::size_t equals = EqualsLine(lines, at, std::min(lines.size(), hitLine + 1));
-        const std::size_t stop = std::min(equals, hitLine);
-        const int between = LineEnds(lines.substr(at, stop - at));
-        if (count + between >= catalogue::TopicLineCapacity) {  // the section ends first
-            for (; count < catalogue::TopicLineCapacity; ++count) {
-                at = platform::NextLineStart(lines, at);
-            }
-            break;
-        }
-        count += between;
-        at = stop;
-        if (stop == equals || stop == lines.size()) break;
+        if (!PassLinesTo(lines, at, hit, count) || at == lines.size()) break;
         const std::size_t end = lines.find('\r', hit);
         ++count;
         sink(context, count,
-             lines.substr(stop, std::min<std::size_t>(end - stop, catalogue::TopicTextWidth)));
+             lines.substr(at, std::min<std::size_t>(end - at, catalogue::TopicTextWidth)));
         at = platform::NextLineStart(lines, end);
     }
     topicFile.next += at;
