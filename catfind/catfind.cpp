@@ -233,15 +233,18 @@ struct Collector {
 void CollectLine(void* context, int number, std::string_view shown) {
     auto& collector = *static_cast<Collector*>(context);
     if (static_cast<int>(collector.section->hits.size()) >= collector.most) return;
+    // The section reader gives only lines that hold the sought literal, where there is one.
     const std::string_view text = WithoutTrailingBlanks(shown);
-    if (!LineHoldsLiterals(text)) return;
-    std::string_view subject = text;
-    if (!IsPlainAscii(text)) {
-        collector.decoded.clear();
-        AppendDecoded(collector.decoded, text);
-        subject = collector.decoded;
+    if (!LineHoldsOtherLiterals(text)) return;
+    if (!RequiredLiteral().isMatch) {
+        std::string_view subject = text;
+        if (!IsPlainAscii(text)) {
+            collector.decoded.clear();
+            AppendDecoded(collector.decoded, text);
+            subject = collector.decoded;
+        }
+        if (!MatchesLine(subject)) return;
     }
-    if (!MatchesLine(subject)) return;
     if (!collector.texts) {
         collector.section->hits.push_back({number, {}});
         collector.section->bytes += sizeof(Hit);

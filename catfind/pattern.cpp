@@ -17,7 +17,6 @@ pcre2_code* code = nullptr;
 pcre2_match_data* matchData = nullptr;  // made once for the run: no allocation per line
 bool jit = false;
 Literal literal;
-std::size_t longest = 0;  // the index in literal.texts of the one FindLiteral looks for
 std::vector<pcre2_code*> literalCodes;  // each literal, for raw bytes
 std::vector<bool> literalJit;           // whether the JIT compiled it
 pcre2_match_data* literalData = nullptr;
@@ -112,7 +111,6 @@ void ReleaseAll() {
     matchData = literalData = nullptr;
     code = nullptr;
     literal = Literal{};
-    longest = 0;
 }
 
 // PCRE2's first and last code units that every match holds, where they are literal bytes.
@@ -216,17 +214,21 @@ bool CompilePattern(std::string_view pattern, const PatternOptions& options, std
     literal.caseless =
         options.caseless || (!options.fixed && pattern.find("(?") != std::string_view::npos);
     if (!CompileLiterals()) literal = Literal{};
-    longest = 0;
     for (std::size_t i = 1; i < literal.texts.size(); ++i) {
-        if (literal.texts[i].size() > literal.texts[longest].size()) longest = i;
+        if (literal.texts[i].size() > literal.texts[literal.sought].size()) literal.sought = i;
     }
+    // Its bytes are the same in the file and in the decoded line, as a match's are, and no
+    // case or word rule adds to them.
+    literal.isMatch = options.fixed && !options.caseless && !options.words &&
+                      literal.texts.size() == 1 && literal.texts[0] == pattern;
     return matchData != nullptr;
 }
 
 const Literal& RequiredLiteral() { return literal; }
 
-bool LineHoldsLiterals(std::string_view line) {
+bool LineHoldsOtherLiterals(std::string_view line) {
     for (std::size_t index = 0; index < literal.texts.size(); ++index) {
+        if (index == literal.sought) continue;
         const std::string& text = literal.texts[index];
         if (!literal.caseless) {
             if (line.find(text) == std::string_view::npos) return false;
@@ -244,7 +246,7 @@ bool LineHoldsLiterals(std::string_view line) {
 }
 
 std::size_t FindLiteral(std::string_view bytes) {
-    return literal.texts.empty() ? bytes.size() : LiteralAt(longest, bytes);
+    return literal.texts.empty() ? bytes.size() : LiteralAt(literal.sought, bytes);
 }
 
 bool MatchesLine(std::string_view subject) {

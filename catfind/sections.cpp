@@ -225,14 +225,17 @@ bool PassLinesTo(std::string_view lines, std::size_t& at, std::size_t to, int& c
 // line of the block, which the loop reads, with the block after it.
 void TakeWholeLines(int& count, LineSink sink, void* context) {
     const std::string_view lines = platform::WholeLines(topicFile);
+    const std::size_t sought = RequiredLiteral().texts[RequiredLiteral().sought].size();
     std::size_t at = 0;
     while (at < lines.size() && count < catalogue::TopicLineCapacity) {
         const std::size_t hit = NextLiteral(lines, at);
         if (!PassLinesTo(lines, at, hit, count) || at == lines.size()) break;
         const std::size_t end = lines.find('\r', hit);
+        const std::string_view shown =
+            lines.substr(at, std::min<std::size_t>(end - at, catalogue::TopicTextWidth));
+        // Past the shown text the first hit is, and so is any other in the line.
+        if (hit - at + sought <= shown.size()) sink(context, count + 1, shown);
         ++count;
-        sink(context, count,
-             lines.substr(at, std::min<std::size_t>(end - at, catalogue::TopicTextWidth)));
         at = platform::NextLineStart(lines, end);
     }
     topicFile.next += at;
@@ -299,7 +302,8 @@ SectionRead ReadSection(const std::string& file, int n, bool filter, LineSink si
             break;
         }
         ++read.count;
-        sink(context, read.count, line.View().substr(0, catalogue::TopicTextWidth));
+        const std::string_view shown = line.View().substr(0, catalogue::TopicTextWidth);
+        if (!filter || FindLiteral(shown) < shown.size()) sink(context, read.count, shown);
     }
     read.readFailure = readFailure;
     return read;

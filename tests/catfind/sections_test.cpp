@@ -227,7 +227,6 @@ TEST_F(Sections, TheLiteralsLookGivesEveryLineThatHoldsIt) {
             SCOPED_TRACE(name + " section " + std::to_string(n) + ", read " + std::to_string(read));
             Kept kept;
             const catfind::SectionRead section = catfind::ReadSection(name, n, true, keep, &kept);
-            std::erase_if(kept, [&](const auto& l) { return !holds(literal, l.second); });
             catalogue::NameTopicFile(name);
             const int count = catalogue::LoadTopic(n);
             std::vector<std::pair<int, std::string>> expected;
