@@ -267,7 +267,8 @@ std::size_t LineStartAt(std::string_view lines, std::size_t at) {
 }
 
 std::size_t NextLineStart(std::string_view lines, std::size_t at) {
-    const std::size_t cr = lines.find('\r', at);
+    // Often asked at the CR itself, found already.
+    const std::size_t cr = at < lines.size() && lines[at] == '\r' ? at : lines.find('\r', at);
     if (cr == std::string_view::npos) return lines.size();
     return cr + (cr + 1 < lines.size() && lines[cr + 1] == '\n' ? 2 : 1);
 }
