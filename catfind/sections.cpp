@@ -210,8 +210,9 @@ bool PassLinesTo(std::string_view lines, std::size_t& at, std::size_t to, int& c
     const std::size_t stop = std::min(equals, hitLine);
     const int between = LineEnds(lines.substr(at, stop - at));
     if (count + between >= catalogue::TopicLineCapacity) {
-        for (; count < catalogue::TopicLineCapacity; ++count)
+        for (; count < catalogue::TopicLineCapacity; ++count) {
             at = platform::NextLineStart(lines, at);
+        }
         return false;
     }
     count += between;
@@ -233,7 +234,7 @@ void TakeWholeLines(int& count, LineSink sink, void* context) {
         const std::size_t end = lines.find('\r', hit);
         const std::string_view shown =
             lines.substr(at, std::min<std::size_t>(end - at, catalogue::TopicTextWidth));
-        // Past the shown text the first hit is, and so is any other in the line.
+        // The line's first hit: where it ends past the shown text, that holds none.
         if (hit - at + sought <= shown.size()) sink(context, count + 1, shown);
         ++count;
         at = platform::NextLineStart(lines, end);
@@ -260,6 +261,7 @@ bool FindKey(FileState& state, int n) {
 }  // namespace
 
 SectionRead ReadSection(const std::string& file, int n, bool filter, LineSink sink, void* context) {
+    filter = filter && !RequiredLiteral().texts.empty();
     SectionRead read;
     FileState& state = StateOf(file);
     if (!Activate(state, filter)) {
