@@ -20,7 +20,11 @@ For each pattern it times, best and median of --runs runs, taking turns:
 and checks that catfind's counts add up to grep's (every line of the catalogue is shown, so
 they must). catfind's peak resident memory comes from /usr/bin/time where it is installed. --real DIR
 times a catalogue of your own the same way, with the fixed strings given by --pattern and the
-expressions given by --regex (written so that PCRE2 and grep -E read them alike).
+expressions given by --regex (written so that PCRE2 and grep -E read them alike): for instance
+one catmake builds from a folder of folders of 20 copyright files of /usr/share/doc each, which
+for 350 files is about 120,000 lines in 5 MB. Its times are a few milliseconds, of which the
+start of a process is a large part; perf stat -r 30 on the two commands shows them without the
+time this script takes to start each.
 
 Standard library only; the temporary directory is removed at the end.
 
