@@ -19,12 +19,18 @@ For each pattern it times, best and median of --runs runs, taking turns:
 
 and checks that catfind's counts add up to grep's (every line of the catalogue is shown, so
 they must). catfind's peak resident memory comes from /usr/bin/time where it is installed. --real DIR
-times a catalogue of your own the same way, with the patterns given by --pattern.
+times a catalogue of your own the same way, with the fixed strings given by --pattern and the
+expressions given by --regex (written so that PCRE2 and grep -E read them alike): for instance
+one catmake builds from a folder of folders of 20 copyright files of /usr/share/doc each, which
+for 350 files is about 120,000 lines in 5 MB. Its times are a few milliseconds, of which the
+start of a process is a large part; perf stat -r 30 on the two commands shows them without the
+time this script takes to start each.
 
 Standard library only; the temporary directory is removed at the end.
 
     python3 bench/catfind_bench.py --binary build/catfind/catfind
     python3 bench/catfind_bench.py --runs 3 --real examples --pattern catalogue
+    python3 bench/catfind_bench.py --real DIR --pattern License --regex 'Copyright [0-9]+'
 """
 
 import argparse
@@ -148,6 +154,7 @@ def main():
     parser.add_argument("--output")
     parser.add_argument("--real", help="a catalogue directory of your own, instead")
     parser.add_argument("--pattern", action="append", help="with --real: a fixed string")
+    parser.add_argument("--regex", action="append", help="with --real: an expression")
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
     grep_env = dict(os.environ, LC_ALL="C")
@@ -158,7 +165,9 @@ def main():
             names = sorted(os.path.basename(p) for p in glob.glob(os.path.join(directory, "*.txt"))
                            if os.path.basename(p) != "katalog.txt")
             size = sum(os.path.getsize(os.path.join(directory, n)) for n in names)
-            patterns = [(p, ["-F", p], ["-F", p]) for p in (args.pattern or ["the"])]
+            patterns = [(p, ["-F", p], ["-F", p])
+                        for p in (args.pattern or ([] if args.regex else ["the"]))]
+            patterns += [(f"regex {p}", [p], ["-E", p]) for p in (args.regex or [])]
         else:
             directory = work
             print("catfind_bench: writing the catalogue", file=sys.stderr)

@@ -225,6 +225,7 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
 
 struct Collector {
     int most = 0;
+    bool texts = true;  // the hits' texts are printed: not with -c, -l or -q
     SectionHits* section = nullptr;
     std::string decoded;
 };
@@ -232,15 +233,23 @@ struct Collector {
 void CollectLine(void* context, int number, std::string_view shown) {
     auto& collector = *static_cast<Collector*>(context);
     if (static_cast<int>(collector.section->hits.size()) >= collector.most) return;
+    // The section reader gives only lines that hold the sought literal, where there is one.
     const std::string_view text = WithoutTrailingBlanks(shown);
-    if (!LineHoldsLiterals(text)) return;
-    std::string_view subject = text;
-    if (!IsPlainAscii(text)) {
-        collector.decoded.clear();
-        AppendDecoded(collector.decoded, text);
-        subject = collector.decoded;
+    if (!LineHoldsOtherLiterals(text)) return;
+    if (!RequiredLiteral().isMatch) {
+        std::string_view subject = text;
+        if (!IsPlainAscii(text)) {
+            collector.decoded.clear();
+            AppendDecoded(collector.decoded, text);
+            subject = collector.decoded;
+        }
+        if (!MatchesLine(subject)) return;
     }
-    if (!MatchesLine(subject)) return;
+    if (!collector.texts) {
+        collector.section->hits.push_back({number, {}});
+        collector.section->bytes += sizeof(Hit);
+        return;
+    }
     collector.section->hits.push_back({number, std::string(text)});
     collector.section->bytes += text.size() + sizeof(Hit);
 }
@@ -290,7 +299,7 @@ SectionHits Search::HitsOf(const Catalogue& catalogue, const Leaf& leaf) {
         return section;
     }
     SectionHits section;
-    Collector collector{settings_.most, &section, {}};
+    Collector collector{settings_.most, settings_.mode == Mode::Lines, &section, {}};
     section.read = ReadSection(catalogue.files[static_cast<std::size_t>(leaf.file)], leaf.section,
                                !RequiredLiteral().texts.empty(), CollectLine, &collector);
     if (toCome > 0 && keptBytes_ + section.bytes <= CacheBudget) {

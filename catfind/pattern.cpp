@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -18,7 +17,8 @@ pcre2_code* code = nullptr;
 pcre2_match_data* matchData = nullptr;  // made once for the run: no allocation per line
 bool jit = false;
 Literal literal;
-std::vector<pcre2_code*> literalCodes;  // each caseless literal, without UTF, for raw bytes
+std::vector<pcre2_code*> literalCodes;  // each literal, for raw bytes
+std::vector<bool> literalJit;           // whether the JIT compiled it
 pcre2_match_data* literalData = nullptr;
 
 constexpr std::size_t ScanBlockSize = std::size_t{128} * 1024;
@@ -107,6 +107,7 @@ void ReleaseAll() {
     pcre2_match_data_free(literalData);
     for (pcre2_code* literalCode : literalCodes) pcre2_code_free(literalCode);
     literalCodes.clear();
+    literalJit.clear();
     matchData = literalData = nullptr;
     code = nullptr;
     literal = Literal{};
@@ -126,36 +127,40 @@ std::vector<std::string> RequiredCodeUnits() {
     return units;
 }
 
+// Each literal as a pattern of its own, without UTF, for raw bytes: PCRE2's JIT looks for a
+// string several times faster than memmem, with SIMD where the machine has it.
 bool CompileLiterals() {
-    if (!literal.caseless) return true;
+    const std::uint32_t flags = literal.caseless ? PCRE2_CASELESS : 0;
     for (const std::string& text : literal.texts) {
         const std::string source = Escaped(text);
         int error = 0;
         PCRE2_SIZE offset = 0;
-        pcre2_code* compiled =
-            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
-                          PCRE2_CASELESS, &error, &offset, nullptr);
+        pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()),
+                                             source.size(), flags, &error, &offset, nullptr);
         if (compiled == nullptr) return false;
-        pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);  // the interpreter where it fails
         literalCodes.push_back(compiled);
+        // The interpreter where the JIT fails.
+        literalJit.push_back(pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0);
     }
     literalData = pcre2_match_data_create(1, nullptr);
     return literalData != nullptr;
 }
 
-bool FindLiteral(std::size_t index, std::string_view bytes) {
+// Where literal index first occurs in bytes; bytes.size() when it does not.
+std::size_t LiteralAt(std::size_t index, std::string_view bytes) {
     const std::string& text = literal.texts[index];
-    if (!literal.caseless) {
-        return memmem(bytes.data(), bytes.size(), text.data(), text.size()) != nullptr;
+    if (!literal.caseless && text.size() == 1) {  // one byte: memchr, faster than a match
+        const void* found = std::memchr(bytes.data(), text[0], bytes.size());
+        return found != nullptr
+                   ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data())
+                   : bytes.size();
     }
-    if (text.size() == 1) {  // a code unit: both cases by memchr, faster than a match
-        const auto byte = static_cast<unsigned char>(text[0]);
-        const int other = std::isupper(byte) ? std::tolower(byte) : std::toupper(byte);
-        return std::memchr(bytes.data(), byte, bytes.size()) != nullptr ||
-               (other != byte && std::memchr(bytes.data(), other, bytes.size()) != nullptr);
-    }
-    return pcre2_match(literalCodes[index], reinterpret_cast<PCRE2_SPTR>(bytes.data()),
-                       bytes.size(), 0, 0, literalData, nullptr) >= 0;
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(bytes.data());
+    const int found = literalJit[index] ? pcre2_jit_match(literalCodes[index], subject,
+                                                          bytes.size(), 0, 0, literalData, nullptr)
+                                        : pcre2_match(literalCodes[index], subject, bytes.size(), 0,
+                                                      0, literalData, nullptr);
+    return found >= 0 ? pcre2_get_ovector_pointer(literalData)[0] : bytes.size();
 }
 }  // namespace
 
@@ -209,13 +214,21 @@ bool CompilePattern(std::string_view pattern, const PatternOptions& options, std
     literal.caseless =
         options.caseless || (!options.fixed && pattern.find("(?") != std::string_view::npos);
     if (!CompileLiterals()) literal = Literal{};
+    for (std::size_t i = 1; i < literal.texts.size(); ++i) {
+        if (literal.texts[i].size() > literal.texts[literal.sought].size()) literal.sought = i;
+    }
+    // Its bytes are the same in the file and in the decoded line, as a match's are, and no
+    // case or word rule adds to them.
+    literal.isMatch = options.fixed && !options.caseless && !options.words &&
+                      literal.texts.size() == 1 && literal.texts[0] == pattern;
     return matchData != nullptr;
 }
 
 const Literal& RequiredLiteral() { return literal; }
 
-bool LineHoldsLiterals(std::string_view line) {
+bool LineHoldsOtherLiterals(std::string_view line) {
     for (std::size_t index = 0; index < literal.texts.size(); ++index) {
+        if (index == literal.sought) continue;
         const std::string& text = literal.texts[index];
         if (!literal.caseless) {
             if (line.find(text) == std::string_view::npos) return false;
@@ -230,6 +243,10 @@ bool LineHoldsLiterals(std::string_view line) {
         }
     }
     return true;
+}
+
+std::size_t FindLiteral(std::string_view bytes) {
+    return literal.texts.empty() ? bytes.size() : LiteralAt(literal.sought, bytes);
 }
 
 bool MatchesLine(std::string_view subject) {
@@ -271,7 +288,7 @@ bool LiteralInFile(int fd) {
         if (count == 0) return false;
         const std::size_t filled = kept + static_cast<std::size_t>(count);
         for (std::size_t i = 0; i < found.size(); ++i) {
-            if (found[i] || !FindLiteral(i, {block.data(), filled})) continue;
+            if (found[i] || LiteralAt(i, {block.data(), filled}) == filled) continue;
             found[i] = true;
             if (--missing == 0) return true;
         }

@@ -24,6 +24,9 @@ struct PatternOptions {
 struct Literal {
     std::vector<std::string> texts;
     bool caseless = false;
+    std::size_t sought = 0;  // the index of the one FindLiteral looks for: the longest
+    // A line that holds it matches: -F, as typed, of literal bytes alone.
+    bool isMatch = false;
 };
 
 // Compiles the pattern; on failure gives false and the message with its offset.
@@ -39,9 +42,14 @@ std::string PatternSource(std::string_view pattern, const PatternOptions& option
 // The literal of the pattern last compiled.
 const Literal& RequiredLiteral();
 
-// Whether a line's bytes, as the file has them, hold every required literal: a line that does
-// not is no match, and goes undecoded.
-bool LineHoldsLiterals(std::string_view line);
+// Whether a line's bytes, as the file has them, hold every required literal other than the
+// sought one, which the caller found in it: a line that does not is no match, and goes
+// undecoded.
+bool LineHoldsOtherLiterals(std::string_view line);
+
+// Where in bytes, as a file has them, the sought literal first occurs; bytes.size() when it
+// does not, or when there is no literal.
+std::size_t FindLiteral(std::string_view bytes);
 
 // Whether the pattern matches somewhere in subject, a line of UTF-8.
 bool MatchesLine(std::string_view subject);

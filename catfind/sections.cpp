@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "authoring/file_open.h"
@@ -45,6 +46,9 @@ platform::Line lineRead;        // the line read last, its storage kept from one
 std::int64_t blockBase = 0;     // the file offset of the block's first byte
 std::int64_t readPosition = 0;  // of the next read
 int readFailure = 0;            // of the open file
+// The bytes of the open file from literalFrom to literalTo hold no start of the literal: a look
+// that ended past a section's end is not made again for the next section.
+std::int64_t literalFrom = 0, literalTo = 0;
 ReadCounts counts;
 
 // The block reader: counts, keeps the offsets, and ends the data at a failure, which is
@@ -92,6 +96,7 @@ int KeyOf(std::string_view line) {
 
 void Close() {
     if (current != nullptr) current->readFailure = readFailure;
+    literalFrom = literalTo = 0;
     platform::CloseText(topicFile);
     current = nullptr;
 }
@@ -145,6 +150,98 @@ bool Activate(FileState& state, bool filter) {
     return true;
 }
 
+// The CRs in bytes, each a line end. Counted into a byte per run of 255, which the compiler
+// turns into SIMD adds of 16 or 32 bytes at a time: a wider count costs the widening.
+int LineEnds(std::string_view bytes) {
+    int total = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += 255) {
+        const std::string_view run = bytes.substr(at, 255);
+        unsigned char count = 0;
+        for (const char c : run) count = static_cast<unsigned char>(count + (c == '\r'));
+        total += count;
+    }
+    return total;
+}
+
+// The first line at or after `at` that begins with "=", and at most up to `to`; `to` when none.
+std::size_t EqualsLine(std::string_view lines, std::size_t at, std::size_t to) {
+    for (;;) {
+        const void* found = std::memchr(lines.data() + at, '=', to - at);
+        if (found == nullptr) return to;
+        at = static_cast<std::size_t>(static_cast<const char*>(found) - lines.data());
+        if (platform::StartsLine(lines, at)) return at;
+        ++at;
+    }
+}
+
+// Where the literal first occurs in lines at or after `at`; lines.size() when it does not.
+std::size_t NextLiteral(std::string_view lines, std::size_t at) {
+    const std::int64_t base = Position();
+    const std::int64_t from = base + static_cast<std::int64_t>(at);
+    if (from >= literalFrom && from < literalTo) {
+        at = std::min(lines.size(), static_cast<std::size_t>(literalTo - base));
+    }
+    const std::size_t found = at + FindLiteral(lines.substr(at));
+    literalFrom = from;
+    literalTo = base + static_cast<std::int64_t>(found);
+    return found;
+}
+
+// Where the next hit is this near, its line is found by going from line to line: fewer steps
+// than counting the line ends up to it and looking back for its start.
+constexpr std::size_t NearHit = 256;
+
+// Moves `at`, a line start in lines, to the start of the line that holds byte `to`, or to the
+// end of lines, counting the lines it passes. False where the section ends first: at a line
+// that begins with "=", where `at` then stands, or after line 520.
+bool PassLinesTo(std::string_view lines, std::size_t& at, std::size_t to, int& count) {
+    if (to - at <= NearHit) {
+        for (;;) {
+            if (at == lines.size()) return true;
+            if (catalogue::BeginsWithEquals(lines.substr(at))) return false;
+            const std::size_t end = lines.find('\r', at);
+            if (end > to) return true;
+            at = platform::NextLineStart(lines, end);
+            if (++count == catalogue::TopicLineCapacity) return false;
+        }
+    }
+    const std::size_t hitLine = to < lines.size() ? platform::LineStartAt(lines, to) : to;
+    const std::size_t equals = EqualsLine(lines, at, std::min(lines.size(), hitLine + 1));
+    const std::size_t stop = std::min(equals, hitLine);
+    const int between = LineEnds(lines.substr(at, stop - at));
+    if (count + between >= catalogue::TopicLineCapacity) {
+        for (; count < catalogue::TopicLineCapacity; ++count) {
+            at = platform::NextLineStart(lines, at);
+        }
+        return false;
+    }
+    count += between;
+    at = stop;
+    return stop != equals;
+}
+
+// The section's lines in the whole lines of the block, as the line-by-line loop of ReadSection
+// takes them, but only those that hold the literal go to the sink: lines between two of its
+// occurrences are only counted. Stops before a line that begins with "=", and before the last
+// line of the block, which the loop reads, with the block after it.
+void TakeWholeLines(int& count, LineSink sink, void* context) {
+    const std::string_view lines = platform::WholeLines(topicFile);
+    const std::size_t sought = RequiredLiteral().texts[RequiredLiteral().sought].size();
+    std::size_t at = 0;
+    while (at < lines.size() && count < catalogue::TopicLineCapacity) {
+        const std::size_t hit = NextLiteral(lines, at);
+        if (!PassLinesTo(lines, at, hit, count) || at == lines.size()) break;
+        const std::size_t end = lines.find('\r', hit);
+        const std::string_view shown =
+            lines.substr(at, std::min<std::size_t>(end - at, catalogue::TopicTextWidth));
+        // The line's first hit: where it ends past the shown text, that holds none.
+        if (hit - at + sought <= shown.size()) sink(context, count + 1, shown);
+        ++count;
+        at = platform::NextLineStart(lines, end);
+    }
+    topicFile.next += at;
+}
+
 // Looks through the lines after scannedTo for the key of section n, noting each key met.
 bool FindKey(FileState& state, int n) {
     SeekTo(state.scannedTo);
@@ -164,6 +261,7 @@ bool FindKey(FileState& state, int n) {
 }  // namespace
 
 SectionRead ReadSection(const std::string& file, int n, bool filter, LineSink sink, void* context) {
+    filter = filter && !RequiredLiteral().texts.empty();
     SectionRead read;
     FileState& state = StateOf(file);
     if (!Activate(state, filter)) {
@@ -183,6 +281,11 @@ SectionRead ReadSection(const std::string& file, int n, bool filter, LineSink si
     // the line that ends it may be the next one's.
     const bool onward = state.scannedTo == start && !state.scanEnded;
     while (read.count < catalogue::TopicLineCapacity) {
+        if (filter) {
+            TakeWholeLines(read.count, sink, context);
+            if (onward) state.scannedTo = Position();
+            if (read.count == catalogue::TopicLineCapacity) break;
+        }
         platform::ReadLineInto(topicFile, lineRead);
         const platform::Line& line = lineRead;
         if (onward) state.scannedTo = Position();
@@ -201,7 +304,8 @@ SectionRead ReadSection(const std::string& file, int n, bool filter, LineSink si
             break;
         }
         ++read.count;
-        sink(context, read.count, line.View().substr(0, catalogue::TopicTextWidth));
+        const std::string_view shown = line.View().substr(0, catalogue::TopicTextWidth);
+        if (!filter || FindLiteral(shown) < shown.size()) sink(context, read.count, shown);
     }
     read.readFailure = readFailure;
     return read;

@@ -25,7 +25,9 @@ struct SectionRead {
 
 // Reads section n (1..99) of the topic file as catbrowse names it (the slot and ".txt",
 // relative to the current directory). With filter, a file that does not hold the pattern's
-// required literal is looked through once, and its sections are skipped.
+// required literal is looked through once, and its sections are skipped; in one that does,
+// the sought literal (FindLiteral's) is looked for in the file's blocks, and only the lines
+// whose shown text holds it reach the sink.
 SectionRead ReadSection(const std::string& file, int n, bool filter, LineSink sink, void* context);
 
 // What ReadSection has done since the last ForgetTopicFiles.

@@ -242,6 +242,44 @@ bool SkipToLineStartingWith(TextFile& file, std::string_view prefix) {
 
 bool AtEnd(TextFile& file) { return file.next == file.end && !Refill(file); }
 
+namespace {
+const char* LastCr(const char* from, const char* to) {
+    const auto found =
+        std::find(std::make_reverse_iterator(to), std::make_reverse_iterator(from), '\r');
+    return found.base() == from ? nullptr : found.base() - 1;
+}
+}  // namespace
+
+std::string_view WholeLines(const TextFile& file) {
+    const char* begin = file.block.data() + file.next;
+    const char* last = LastCr(begin, file.block.data() + file.end);
+    const char* before = last != nullptr ? LastCr(begin, last) : nullptr;
+    if (before == nullptr) return {};
+    // The LF after that CR is in the block: the last CR comes after it.
+    const char* end = before + (before[1] == '\n' ? 2 : 1);
+    return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+std::size_t LineStartAt(std::string_view lines, std::size_t at) {
+    const std::size_t cr = lines.substr(0, at).rfind('\r');
+    if (cr == std::string_view::npos) return 0;
+    return cr + (cr + 1 < at && lines[cr + 1] == '\n' ? 2 : 1);
+}
+
+std::size_t NextLineStart(std::string_view lines, std::size_t at) {
+    // Often asked at the CR itself, found already.
+    const std::size_t cr = at < lines.size() && lines[at] == '\r' ? at : lines.find('\r', at);
+    if (cr == std::string_view::npos) return lines.size();
+    return cr + (cr + 1 < lines.size() && lines[cr + 1] == '\n' ? 2 : 1);
+}
+
+bool StartsLine(std::string_view lines, std::size_t at) {
+    // A line begins after a CR, or after the LF of a CR LF; any other LF is a character of its
+    // line. A byte of a line end is never asked about.
+    return at == 0 || lines[at - 1] == '\r' ||
+           (lines[at - 1] == '\n' && at >= 2 && lines[at - 2] == '\r');
+}
+
 void CloseText(TextFile& file) {
     if (file.fd < 0) return;
     close(file.fd);

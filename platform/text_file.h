@@ -51,6 +51,18 @@ void ReadLineInto(TextFile& file, Line& line);
 bool SkipToLineStartingWith(TextFile& file, std::string_view prefix);
 // True when no characters remain before the end of the data.
 bool AtEnd(TextFile& file);
+// For a reader that looks through many lines at once rather than one by one (catfind): the
+// rest of the block up to the start of its last line. Each line in it is whole, ends in it with
+// its CR and the LF after that, and has more data after it, so ReadLine would give it unchanged
+// and AtEnd would be false after it. Empty when the block holds fewer than two line ends. The
+// reader takes the bytes it is done with, whole lines, by moving file.next past them.
+std::string_view WholeLines(const TextFile& file);
+// In whole lines: where the line that holds the character at `at` begins, and where the line
+// after the one that holds it begins.
+std::size_t LineStartAt(std::string_view lines, std::size_t at);
+std::size_t NextLineStart(std::string_view lines, std::size_t at);
+// In whole lines: whether a line begins at `at`.
+bool StartsLine(std::string_view lines, std::size_t at);
 // Nothing for a file that is not open.
 void CloseText(TextFile& file);
 

@@ -381,4 +381,62 @@ TEST_F(Catfind, PassesOverOnlyFilesWithoutTheLiteral) {
              });
 }
 
+// The literal is looked for in the file's blocks and lines are counted between its hits: every
+// hit has the number and the text the viewer shows, after a line longer than the reader keeps,
+// on both sides of a block's end that falls between a CR and its LF, up to line 520 and not
+// past it, not after a "=" cut or in the cut's own line, with lines ending in CR alone and an
+// LF within a line, a "=" after it no cut; and with the options that change which lines are hits or
+// how many are given.
+TEST_F(Catfind, TheLiteralsLookInTheBlocksFindsWhatTheViewerShows) {
+    constexpr std::size_t Block = 128 * 1024;
+    std::string topic = "=1=\r\n";
+    int lines = 0;
+    const auto add = [&](const std::string& line) {
+        topic += line + "\r\n";
+        ++lines;
+    };
+    add(Times("x", 300) + "zebra");  // past what the reader keeps of a line
+    add("zebra after a long line");
+    add("Zebra ZEBRA");
+    add("zebras");
+    while (Block - topic.size() > 1000 + 200) add(Times("x", 1000));
+    while (Block - topic.size() > 50 + 100) add(Times("x", 50));
+    // Its CR the block's last byte, its LF the next block's first.
+    const std::string across = "zebra across the block's end " + Times(".", 200);
+    add(across.substr(0, Block - 1 - topic.size()));
+    const int acrossLine = lines;
+    add("zebra after it");
+    while (lines < 518) add("y");
+    add("zebra 519");
+    add("y");
+    add("zebra 521");
+    topic += "=2=\r\nzebra\r\n=zebra cut\r\nzebra after the cut\r\n";
+    topic += "=3=\r\nzebra cr\rx\n=y\r\nzebra\n=lf\r\nzebra last\r\n=";
+    ASSERT_EQ(topic.substr(Block - 1, 2), "\r\n");
+    ASSERT_LT(acrossLine, 500);
+    const Files files = {
+        {"katalog.txt", DosLines({"Top", "=010000", "One#t", "Two#t", "Three#t", "="})},
+        {"t.txt", topic},
+    };
+    const std::string one = "Top > One:";
+    const std::string hits =
+        one + "2:  zebra after a long line\n" + one + "4:  zebras\n" + one +
+        std::to_string(acrossLine) + ":  " + across.substr(0, 70) + "\n" + one +
+        std::to_string(acrossLine + 1) + ":  zebra after it\n" + one + "519:  zebra 519\n" +
+        "Top > Two:1:  zebra\nTop > Three:1:  zebra cr\nTop > Three:3:  zebra\u25D9=lf\n" +
+        "Top > Three:4:  zebra last\n";
+    RunCases(
+        files,
+        {
+            {"an expression", {"zebra"}, hits},
+            {"-F", {"-F", "zebra"}, hits},
+            {"-c", {"-c", "zebr[a]"}, "Top > One:5\nTop > Two:1\nTop > Three:3\n"},
+            {"-c -m 2", {"-c", "-m2", "-F", "zebra"}, "Top > One:2\nTop > Two:1\nTop > Three:2\n"},
+            {"-i", {"-ic", "ZEBRA"}, "Top > One:6\nTop > Two:1\nTop > Three:3\n"},
+            {"-w", {"-wc", "zebra"}, "Top > One:4\nTop > Two:1\nTop > Three:3\n"},
+            {"-i -w -F", {"-iwcF", "ZEBRA"}, "Top > One:5\nTop > Two:1\nTop > Three:3\n"},
+            {"line 521 is not shown", {"-F", "zebra 5"}, one + "519:  zebra 519\n"},
+        });
+}
+
 }  // namespace
