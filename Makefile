@@ -5,11 +5,12 @@
 # CMake, `make test` everything the tests use.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
 CMAKE_FLAGS := -DCATBROWSE_WERROR=$(WERROR) $(CMAKE_EXTRA)
 
-.PHONY: all build full-build run test asan-test lint bench format format-check clean
+.PHONY: all build full-build run test asan-test web lint bench format format-check clean
 
 all: build
 
@@ -44,6 +45,20 @@ asan-test:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	CATBROWSE_SANITIZED=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The web build: the same program compiled by Debian's emscripten over the page layer
+# (platform/web), and the sample catalogue made a page: $(WEB_BUILD)/page/ holds index.html,
+# catbrowse.js and catalogue.js, openable from file:// as they are. emscripten runs its Python
+# tools with the first python3 on PATH (Debian's, which it is packaged for) and its JavaScript
+# tools with node, which finds Debian's node-acorn in /usr/share/nodejs.
+EMSCRIPTEN_TOOLCHAIN ?= /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+WEB_ENV := PATH=/usr/bin:$$PATH NODE_PATH=/usr/share/nodejs
+web:
+	bash .ci/install-deps --web
+	$(WEB_ENV) cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(EMSCRIPTEN_TOOLCHAIN) \
+		-DCMAKE_BUILD_TYPE=MinSizeRel -DCATBROWSE_TESTS=OFF -DCATBROWSE_BENCH=OFF \
+		-DCATBROWSE_CATMAKE=OFF -DCATBROWSE_CATFIND=OFF $(CMAKE_FLAGS)
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target web_page
+
 # Static analysis of the product code; every suppression in the code says why. The include
 # graph against its table of allowed edges: no cycle, screens on the console model alone, the
 # tools side by side, the terminal and signals in the terminal layer's tty and signals alone.
@@ -71,4 +86,4 @@ format-check:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
