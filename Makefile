@@ -47,17 +47,10 @@ asan-test:
 
 # The web build: the same program compiled by Debian's emscripten over the page layer
 # (platform/web), and the sample catalogue made a page: $(WEB_BUILD)/page/ holds index.html,
-# catbrowse.js and catalogue.js, openable from file:// as they are. emscripten runs its Python
-# tools with the first python3 on PATH (Debian's, which it is packaged for) and its JavaScript
-# tools with node, which finds Debian's node-acorn in /usr/share/nodejs.
-EMSCRIPTEN_TOOLCHAIN ?= /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
-WEB_ENV := PATH=/usr/bin:$$PATH NODE_PATH=/usr/share/nodejs
+# catbrowse.js and catalogue.js, openable from file:// as they are (cmake/web_build.cmake).
 web:
 	bash .ci/install-deps --web
-	$(WEB_ENV) cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(EMSCRIPTEN_TOOLCHAIN) \
-		-DCMAKE_BUILD_TYPE=MinSizeRel -DCATBROWSE_TESTS=OFF -DCATBROWSE_BENCH=OFF \
-		-DCATBROWSE_CATMAKE=OFF -DCATBROWSE_CATFIND=OFF $(CMAKE_FLAGS)
-	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target web_page
+	cmake -DSOURCE=$(CURDIR) -DBINARY=$(abspath $(WEB_BUILD)) -DWERROR=$(WERROR) -P cmake/web_build.cmake
 
 # Static analysis of the product code; every suppression in the code says why. The include
 # graph against its table of allowed edges: no cycle, screens on the console model alone, the

@@ -10,6 +10,7 @@
 
 #include "platform/test_seams.h"
 #include "platform/web/cell_runs.h"
+#include "platform/web/error_numbers.h"
 #include "platform/web/page_keys.h"
 
 // The page's side, in page.js: Module.catbrowsePage, given when the program is created.
@@ -126,6 +127,9 @@ void EndProgram(int code) {
 
 void StopWithError(int number, ErrorLocation where) {
     char line[40];
+    if (where.service == Service::OpenFile || where.service == Service::ReadFile) {
+        where.detail = LinuxErrorNumber(where.detail);
+    }
     const int length = FormatErrorLine(number, where, line);
     if (page.console != nullptr) {
         ConsoleImage& console = *page.console;

@@ -12,7 +12,8 @@
 //
 // For the page's own scripts: globalThis.catbrowse.start(keys) starts the program again and
 // feeds it these keys (the fragment's letters) from the top menu; idle() settles once the
-// program waits for a key with none queued, or has ended.
+// program waits for a key with none queued and the address shows its keys, or it has ended;
+// typed() gives the keys handed to the program since its start, as letters.
 "use strict";
 
 (function () {
@@ -27,6 +28,10 @@
     const BarAttr = 0x6E;
     const WindowAttr = 0x1E;
     const MenuFirstRow = 3, MenuLastRow = 20, MenuFirstColumn = 11, MenuLastColumn = 69;
+    // The address follows the screen once the keys have paused this long: a held key or a
+    // click's run of keys makes one history entry, and the browser's limit on how often a page
+    // may change its address is never reached.
+    const HistoryPauseMs = 150;
 
     const screen = document.getElementById("screen");
     const cursor = document.getElementById("cursor");
@@ -104,6 +109,7 @@
             errorStop: false,
             idleWaiters: [],
             idle: false,
+            historyTimer: 0,
         };
         current = record;
         ended.hidden = true;
@@ -161,7 +167,7 @@
     }
 
     // The address follows the screen: a new history entry for each screen that changed, the
-    // same entry for a key that changed nothing, none for the replay after a start.
+    // same entry for keys that changed nothing, none for the replay after a start.
     function KeepHistory(record) {
         const fragment = FragmentOf(record.typed);
         if (record.replaying) {
@@ -191,8 +197,12 @@
         }
         Flush(record);
         if (record === current) {
-            KeepHistory(record);
-            SettleIdle(record);
+            clearTimeout(record.historyTimer);
+            record.historyTimer = setTimeout(() => {
+                if (record !== current || record.ended) return;
+                KeepHistory(record);
+                SettleIdle(record);
+            }, HistoryPauseMs);
         }
         return new Promise((resolve) => { record.waiter = resolve; });
     }
@@ -227,6 +237,7 @@
             ? "The program stopped with code " + code + "."
             : "The program has ended.";
         ended.hidden = false;
+        clearTimeout(record.historyTimer);
         KeepHistory(record);
         SettleIdle(record);
     }

@@ -1,11 +1,14 @@
 // The page layer's pure parts: rows cut into runs of one look, and the page's key names.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/web/cell_runs.h"
+#include "platform/web/error_numbers.h"
 #include "platform/web/page_keys.h"
 
 using namespace std::literals;
@@ -163,6 +166,18 @@ TEST(PageKeys, MapsTheSixKeysAndNothingElse) {
         ASSERT_EQ(count, static_cast<int>(c.codes.size()));
         for (int k = 0; k < count; ++k) EXPECT_EQ(codes[k], c.codes[k]);
     }
+}
+
+// Natively the C library's numbers are Linux's: the table's Linux side must give each back.
+TEST(ErrorNumbers, GivesTheLinuxNumberOfEachFileError) {
+    for (const int error : {EPERM, ENOENT, EIO, ENXIO, EBADF, EACCES, ENODEV, ENOTDIR, EISDIR,
+                            ENFILE, EMFILE, ENAMETOOLONG, ELOOP}) {
+        SCOPED_TRACE(error);
+        EXPECT_EQ(LinuxErrorNumber(error), error);
+    }
+    EXPECT_EQ(LinuxErrorNumber(ENOENT), 2);
+    EXPECT_EQ(LinuxErrorNumber(0), 0);
+    EXPECT_EQ(LinuxErrorNumber(9999), 9999);
 }
 
 }  // namespace
