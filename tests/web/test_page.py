@@ -134,12 +134,12 @@ def start_browser(profile):
 
 def sample_catalogue(folder):
     """A small catalogue for what the sample lacks: an empty menu under top item 2, a leaf
-    whose topic file is missing under top item 1."""
+    whose topic file is missing under top item 1, and a bell in the topic beside it."""
     with open(os.path.join(folder, "katalog.txt"), "wb") as f:
         f.write(dos("Leaves", "Empty", "=010000", "Present#here", "Missing#nofile",
                     "=020000", "="))
     with open(os.path.join(folder, "here.txt"), "wb") as f:
-        f.write(dos("=1=", "Present text", "=2=", "Missing's slot", "="))
+        f.write(dos("=1=", b"Present text, a bell \x07 in it", "=2=", "Missing's slot", "="))
 
 
 @unittest.skipIf(MISSING, "not installed: %s" % " ".join(MISSING))
@@ -422,6 +422,17 @@ class PageBase:
         self.expect_same("an empty menu")
         self.type("Up", "Down", "Escape")
         self.expect_same("the first menu after the empty one")
+        # The bell: a short flash of the screen, as many as the terminal rang.
+        self.driver.execute_script(
+            "window.flashes = 0;"
+            "new MutationObserver(() => {"
+            "    if (document.getElementById('screen').classList.contains('bell')) ++flashes;"
+            "}).observe(document.getElementById('screen'), {attributes: true});")
+        self.type("Enter", "Enter")
+        self.expect_same("a topic with a bell in it")
+        self.term.wait_until(self.term.bell_flag, what="the terminal's bell")
+        self.assertEqual(self.driver.execute_script("return flashes;"), 1)
+        self.type("Escape", "Escape")
         self.type("Enter", "Down", "Enter")
         self.term.wait_for_exit()
         self.assertEqual(self.term.pane_dead_status(), 2)
@@ -431,6 +442,8 @@ class PageBase:
 
     def test_the_screen_is_text_in_runs_of_one_look(self):
         self.open()
+        cursor = self.driver.find_element("id", "cursor")
+        self.assertFalse(cursor.is_displayed(), "the program hides the cursor")
         runs = self.driver.execute_script(READ_SCREEN)
         self.assertEqual(len(runs), HEIGHT)
         # Row 3: backdrop, frame, the bar's item, the rest of the row inside the frame, frame,
