@@ -170,17 +170,16 @@
     // same entry for keys that changed nothing, none for the replay after a start.
     function KeepHistory(record) {
         const fragment = FragmentOf(record.typed);
-        if (record.replaying) {
-            record.replaying = false;
-            if (record.historyMode === "push" && location.hash !== fragment) {
-                history.pushState(null, "", fragment);
-            } else if (location.hash !== fragment) {
-                history.replaceState(null, "", fragment);
-            }
-        } else if (location.hash !== fragment) {
-            if (record.changed) history.pushState(null, "", fragment);
-            else history.replaceState(null, "", fragment);
+        // An address without a fragment stands for no keys: a first visit keeps it clean.
+        const shown = location.hash === "" ? FragmentOf("") : location.hash;
+        if (shown === fragment) {
+            // nothing to write
+        } else if (record.replaying ? record.historyMode === "push" : record.changed) {
+            history.pushState(null, "", fragment);
+        } else {
+            history.replaceState(null, "", fragment);
         }
+        record.replaying = false;
         record.changed = false;
     }
 

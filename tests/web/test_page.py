@@ -156,9 +156,12 @@ class PageBase:
         small = os.path.join(cls.scratch, "small")
         os.mkdir(small)
         sample_catalogue(small)
-        subprocess.run([sys.executable, MAKE_PAGE, "--program", os.path.join(PAGE, "catbrowse.js"),
-                        "--catalogue", small, "--output", os.path.join(cls.pages, "small")],
-                       check=True)
+        cls.empty = os.path.join(cls.scratch, "empty")
+        os.mkdir(cls.empty)
+        for name, folder in (("small", small), ("empty", cls.empty)):
+            subprocess.run([sys.executable, MAKE_PAGE, "--program",
+                            os.path.join(PAGE, "catbrowse.js"), "--catalogue", folder,
+                            "--output", os.path.join(cls.pages, name)], check=True)
         cls.small = small
         cls.serve()
         cls.driver = start_browser(os.path.join(cls.scratch, "profile"))
@@ -192,9 +195,9 @@ class PageBase:
         self.settle(fragment[len("#k="):])
         self.screen = self.driver.find_element("id", "screen")
 
-    def run_terminal(self, folder=EXAMPLES):
+    def run_terminal(self, folder=EXAMPLES, shows="╔"):
         self.term.run(BINARY, cwd=folder)
-        self.term.wait_for_text("╔")
+        self.term.wait_for_text(shows)
 
     def settle(self, typed=None):
         """Until the program has been handed the keys typed (as letters; self.typed unless
@@ -439,6 +442,15 @@ class PageBase:
         self.expect_same("the error stop's line")
         self.assertEqual(self.state(), {"ended": True, "exitCode": 2, "errorStop": True})
         self.assertIn("code 2", self.driver.find_element("id", "ended-message").text)
+
+    def test_without_a_catalogue_the_line_stands_alone(self):
+        self.open("empty")
+        self.run_terminal(self.empty, shows="Runtime error")
+        self.term.wait_for_exit()
+        self.assertEqual(self.term.pane_dead_status(), 2)
+        self.expect_same("the error stop before anything is drawn")
+        self.assertEqual(self.row_text(1).rstrip(), "Runtime error 002 at 0001:0002.")
+        self.assertEqual(self.state(), {"ended": True, "exitCode": 2, "errorStop": True})
 
     def test_the_screen_is_text_in_runs_of_one_look(self):
         self.open()
