@@ -22,6 +22,7 @@ constexpr ErrorNumber ErrorNumbers[] = {
 
 int LinuxErrorNumber(int systemError) {
     for (const ErrorNumber& number : ErrorNumbers) {
+        // cppcheck-suppress useStlAlgorithm ; a plain loop reads best over a table this small
         if (number.own == systemError) return number.onLinux;
     }
     return systemError;

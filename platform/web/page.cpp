@@ -33,7 +33,7 @@ EM_ASYNC_JS(int, PageNextKey, (char* name, int capacity), {
     return lengthBytesUTF8(key);
 });
 // A promise nobody keeps: the program stops here and the page lets it go.
-EM_ASYNC_JS(void, PageHalt, (), { await new Promise(() => {}); });
+EM_ASYNC_JS(void, PageHalt, (), { await new Promise(function() {}); });
 // clang-format on
 
 namespace platform {
