@@ -372,6 +372,19 @@ class PageBase:
             self.term.send_keys(key)
             self.expect_same("the viewer after a wheel step of %d" % delta)
         self.assertEqual(self.fragment(), "#k=EEDDU")
+        # A swipe up by three rows and a bit: the next three lines; down by one: back one.
+        row = self.driver.find_elements("css selector", "#screen .row")[9].rect
+        x, y, height = row["x"] + 200, row["y"] + row["height"] / 2, row["height"]
+        for moves, letters in (([-height * 3.5], "DDD"), ([height * 0.5, height * 0.6], "U")):
+            self.touch("touchStart", x, y)
+            travelled = 0
+            for move in moves:
+                travelled += move
+                self.touch("touchMove", x, y + travelled)
+            self.touch("touchEnd", x, y + travelled)
+            self.settle(self.typed + letters)
+            self.term.send_keys(*[{"D": "Down", "U": "Up"}[letter] for letter in letters])
+            self.expect_same("the viewer after a swipe giving %s" % letters)
         self.driver.execute_script("document.body.classList.add('touch');")
         names = {"Down": "ArrowDown", "Escape": "Escape", "Enter": "Enter", "F10": "F10"}
         for key in ("Down", "Down", "Escape", "Down", "Enter", "Escape", "F10"):
@@ -381,6 +394,11 @@ class PageBase:
             self.term.send_keys(key)
         self.term.wait_for_exit()
         self.expect_same("the end through the touch keys")
+
+    def touch(self, kind, x, y):
+        points = [] if kind == "touchEnd" else [{"x": x, "y": y}]
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": kind, "touchPoints": points})
 
     def test_the_fragment_reopens_the_screen_and_back_returns_to_the_last(self):
         self.open()
