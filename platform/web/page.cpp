@@ -1,5 +1,6 @@
-// platform/web/page.cpp: the bridge to page.js. The functions marked EM_JS run in the page;
-// under a native compiler (the tool checks) they are left out, and so is everything here.
+// platform/web/page.cpp: the page layer's services over the bridge to page.js. The functions
+// declared by EM_JS and EM_ASYNC_JS are JavaScript and run in the page. Only the web build
+// compiles this; to a native compiler (and the static checks) the file is empty.
 #include "platform/web/page.h"
 
 #ifdef __EMSCRIPTEN__

@@ -1,7 +1,7 @@
 // platform/web/page.js: the page's side of the page layer (page.cpp). It draws the rows the
 // program hands over into #screen, queues the keys the program acts on, and keeps the keys
-// typed since the start in the address's fragment (#k=DDE...), so that a link reopens the same
-// screen and Back returns to the last one. Clicks, the wheel, swipes and the on-screen keys
+// typed since the start in the address's fragment (#k=DDE...: U Up, D Down, E Enter, S Space,
+// X Esc, F F10), so that a link reopens the same screen and Back returns to the last one. Clicks, the wheel, swipes and the on-screen keys
 // are turned into the same keys and nothing else.
 //
 // The catalogue comes from catalogue.js, loaded before this:
@@ -102,7 +102,10 @@
             pendingRows: new Map(),
             runs: [],
             changed: false,    // the screen changed since the last history entry
-            replaying: true,   // the first idle after a start keeps the history as it is
+            // The first idle after a start writes the address as historyMode says: "push", a
+            // new entry (a start the reader or a script asked for), or "keep", the entry
+            // there is (a load, Back or Forward).
+            replaying: true,
             historyMode: historyMode,
             ended: false,
             exitCode: null,
