@@ -1,8 +1,9 @@
 // platform/web/page.js: the page's side of the page layer (page.cpp). It draws the rows the
 // program hands over into #screen, queues the keys the program acts on, and keeps the keys
 // typed since the start in the address's fragment (#k=DDE...: U Up, D Down, E Enter, S Space,
-// X Esc, F F10), so that a link reopens the same screen and Back returns to the last one. Clicks, the wheel, swipes and the on-screen keys
-// are turned into the same keys and nothing else.
+// X Esc, F F10), so that a link reopens the same screen and Back returns to the last one.
+// Clicks, the wheel, swipes and the on-screen keys are turned into the same keys and nothing
+// else.
 //
 // The catalogue comes from catalogue.js, loaded before this:
 //     globalThis.catbrowseCatalogue = {files: {"katalog.txt": "<base64>", "t01.txt": "..."}}
