@@ -5,11 +5,12 @@
 # CMake, `make test` everything the tests use.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
 CMAKE_FLAGS := -DCATBROWSE_WERROR=$(WERROR) $(CMAKE_EXTRA)
 
-.PHONY: all build full-build run test asan-test lint bench format format-check clean
+.PHONY: all build full-build run test asan-test web lint bench format format-check clean
 
 all: build
 
@@ -44,6 +45,13 @@ asan-test:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	CATBROWSE_SANITIZED=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The web build: the same program compiled by Debian's emscripten over the page layer
+# (platform/web), and the sample catalogue made a page: $(WEB_BUILD)/page/ holds index.html,
+# catbrowse.js and catalogue.js, openable from file:// as they are (cmake/web_build.cmake).
+web:
+	bash .ci/install-deps --web
+	cmake -DSOURCE=$(CURDIR) -DBINARY=$(abspath $(WEB_BUILD)) -DWERROR=$(WERROR) -P cmake/web_build.cmake
+
 # Static analysis of the product code; every suppression in the code says why. The include
 # graph against its table of allowed edges: no cycle, screens on the console model alone, the
 # tools side by side, the terminal and signals in the terminal layer's tty and signals alone.
@@ -71,4 +79,4 @@ format-check:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

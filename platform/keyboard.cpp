@@ -6,7 +6,6 @@
 
 #include "platform/console_image.h"
 #include "platform/program_end.h"
-#include "platform/terminal/tty.h"
 #include "platform/test_seams.h"
 
 namespace platform {

@@ -1,7 +1,7 @@
 // platform/program_end.cpp: exit and error stop, handed to the terminal layer's end.
 #include "platform/program_end.h"
 
-#include "platform/terminal/tty.h"
+#include "platform/console_image.h"
 #include "platform/test_seams.h"
 
 namespace platform {

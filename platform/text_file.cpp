@@ -10,8 +10,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/console_image.h"
 #include "platform/program_end.h"
-#include "platform/terminal/tty.h"
 
 namespace platform {
 
