@@ -2,7 +2,9 @@
 // a sanitizer report or a hang is a finding, and so is a run that leaves the caller's
 // directory elsewhere, or an exit code grep would not give. Then catfind's section reader,
 // which keeps offsets instead of reading each file from its start, is held to the browser's
-// own LoadTopic for every section of every file, read in an order that goes back and forth.
+// own LoadTopic for every section of every file, read in an order that goes back and forth:
+// all of each section, and, with a pattern's literal looked for in the file's blocks, at
+// least the lines that hold it.
 //
 // Input: the first byte picks the pattern and options from a table; the rest is split by
 // fuzz::SplitParts as catcheck_fuzz.cpp splits it: katalog.txt, then "%%%NAME" LF BYTES for
@@ -23,6 +25,7 @@
 #include "catalogue/menu_list.h"
 #include "catalogue/topic.h"
 #include "catfind/catfind.h"
+#include "catfind/pattern.h"
 #include "catfind/sections.h"
 #include "fuzz/fuzz_support.h"
 
@@ -42,31 +45,57 @@ const std::vector<std::vector<std::string>> Searches = {
     {"-ic", "\xC3\x9C"},   {"--color=always", "x|y"},
 };
 
-void CollectLine(void* context, int, std::string_view shown) {
-    static_cast<std::vector<std::string>*>(context)->emplace_back(shown);
+struct Line {
+    int number;
+    std::string shown;
+};
+
+void CollectLine(void* context, int number, std::string_view shown) {
+    static_cast<std::vector<Line>*>(context)->push_back({number, std::string(shown)});
 }
 
-// Sections 1-12 up, 12-1 down, then a few far ones, against LoadTopic.
-void CheckSections(const std::string& file) {
+// The literals the filtered reads look for: a letter of most lines, and one of key lines.
+constexpr std::string_view Literals[] = {"e", "=1"};
+
+// Sections 1-12 up, 12-1 down, then a few far ones, against LoadTopic; read whole, then with
+// the filter, which must give at least the lines that hold the literal, numbered as LoadTopic
+// numbers them.
+void CheckSections(const std::string& file, std::string_view literal) {
     std::vector<int> order;
     for (int n = 1; n <= 12; ++n) order.push_back(n);
     for (int n = 12; n >= 1; --n) order.push_back(n);
     for (const int n : {99, 50, 10, 1, 98}) order.push_back(n);
-    catfind::ForgetTopicFiles();
-    std::vector<std::string> lines;
-    for (const int n : order) {
-        lines.clear();
-        const catfind::SectionRead read = catfind::ReadSection(file, n, false, CollectLine, &lines);
-        Check(read.failure == 0 && read.readFailure == 0, "a written file reads");
-        catalogue::NameTopicFile(file);
-        const int count = catalogue::LoadTopic(n);
-        Check(read.count == count && static_cast<int>(lines.size()) == count,
-              "a section has LoadTopic's count of lines");
-        for (int i = 1; i <= count; ++i) {
-            std::string shown = "  " + lines[static_cast<std::size_t>(i - 1)];
-            shown.resize(catalogue::TopicLineWidth, ' ');
-            Check(shown == catalogue::TopicText.lines[static_cast<std::size_t>(i)].View(),
-                  "a section has LoadTopic's lines");
+    const auto viewed = [](const std::string& shown) {
+        std::string line = "  " + shown;
+        line.resize(catalogue::TopicLineWidth, ' ');
+        return line;
+    };
+    for (const bool filter : {false, true}) {
+        catfind::ForgetTopicFiles();
+        std::vector<Line> lines;
+        for (const int n : order) {
+            lines.clear();
+            const catfind::SectionRead read =
+                catfind::ReadSection(file, n, filter, CollectLine, &lines);
+            Check(read.failure == 0 && read.readFailure == 0, "a written file reads");
+            catalogue::NameTopicFile(file);
+            const int count = catalogue::LoadTopic(n);
+            // Each line taken is LoadTopic's line of that number, in order; with the filter,
+            // lines may be left out, but none that holds the literal.
+            std::size_t next = 0;
+            for (int i = 1; i <= count; ++i) {
+                const std::string_view wanted =
+                    catalogue::TopicText.lines[static_cast<std::size_t>(i)].View();
+                const bool taken = next < lines.size() && lines[next].number == i;
+                Check(taken || (filter && wanted.find(literal) == std::string_view::npos),
+                      "every line of the section is taken, with the filter those that hold it");
+                if (!taken) continue;
+                Check(viewed(lines[next].shown) == wanted, "a line taken is LoadTopic's line");
+                ++next;
+            }
+            Check(next == lines.size(), "no line but LoadTopic's, in order");
+            Check(read.skipped || filter || read.count == count,
+                  "a section has LoadTopic's count of lines");
         }
     }
     catfind::ForgetTopicFiles();
@@ -107,6 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(code == 0 || code == 1 || code == 2, "exit 0, 1 or 2");
     Check(fuzz::WorkingDirectory() == home, "catfind goes back to the caller's directory");
 
-    for (const std::string& name : written) CheckSections(prefix + name);
+    const std::string_view literal = Literals[data[0] / Searches.size() % std::size(Literals)];
+    std::string error;
+    Check(catfind::CompilePattern(literal, {}, error), "the literal compiles");
+    for (const std::string& name : written) CheckSections(prefix + name, literal);
+    catfind::ReleasePattern();
     return 0;
 }
