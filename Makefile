@@ -55,8 +55,11 @@ web:
 # Static analysis of the product code; every suppression in the code says why. The include
 # graph against its table of allowed edges: no cycle, screens on the console model alone, the
 # tools side by side, the terminal and signals in the terminal layer's tty and signals alone.
-PRODUCT_SOURCES = $(wildcard platform/*.cpp platform/terminal/*.cpp catalogue/*.cpp ui/*.cpp app/*.cpp \
-                            authoring/*.cpp catcheck/*.cpp catmake/*.cpp catfind/*.cpp catweb/*.cpp)
+# The page layer's bridge (page.cpp) is built by emscripten alone; the rest of it natively too.
+PRODUCT_SOURCES = $(wildcard platform/*.cpp platform/terminal/*.cpp catalogue/*.cpp ui/*.cpp \
+                            app/*.cpp authoring/*.cpp catcheck/*.cpp catmake/*.cpp catfind/*.cpp \
+                            catweb/*.cpp) \
+                  $(filter-out platform/web/page.cpp,$(wildcard platform/web/*.cpp))
 lint: full-build
 	python3 .ci/check-includes
 	clang-tidy -p $(BUILD) --quiet $(PRODUCT_SOURCES)
