@@ -456,7 +456,7 @@ def check_output(program, code, stdout_path):
 # ---------------------------------------------------------------------------------------------
 # The runs.
 
-def run(argv, stdout_path, stderr_path):
+def run(argv, stdout_path, stderr_path, env=None):
     """One run: seconds, exit status (None when it timed out) and ru_maxrss. The child is
     waited for on a pidfd, so the clock stops when it ends, not at a poll. It leads a process
     group of its own, so that a run under /usr/bin/time is ended with the program it runs."""
@@ -464,7 +464,7 @@ def run(argv, stdout_path, stderr_path):
     actions = [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
                (os.POSIX_SPAWN_OPEN, 1, stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666),
                (os.POSIX_SPAWN_OPEN, 2, stderr_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666)]
-    pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions, setpgroup=0)
+    pid = os.posix_spawnp(argv[0], argv, env or os.environ, file_actions=actions, setpgroup=0)
     pidfd = os.pidfd_open(pid)
     ended = []
     try:
@@ -480,10 +480,11 @@ def run(argv, stdout_path, stderr_path):
 
 
 class Program:
-    def __init__(self, name, argv, command, workdir):
+    def __init__(self, name, argv, command, workdir, env=None):
         self.name = name
         self.argv = argv
         self.command = command  # argv as the table shows it
+        self.env = env  # the environment it runs in, where not this script's
         self.stdout = os.path.join(workdir, name + ".out")
         self.stderr = os.path.join(workdir, name + ".err")
         self.times = []
@@ -492,7 +493,7 @@ class Program:
         self.rss_source = None
 
     def once(self, wrapper=()):
-        seconds, code, rss = run([*wrapper, *self.argv], self.stdout, self.stderr)
+        seconds, code, rss = run([*wrapper, *self.argv], self.stdout, self.stderr, self.env)
         if code is None:
             self.timed_out = True
         return seconds, code, rss
@@ -768,19 +769,41 @@ def write_scripts_source(path, paragraphs, count=None):
     return written, len(documents)
 
 
+def time_in_turns(programs, runs, what):
+    """runs timed runs of each, taking turns in an order that rotates from run to run."""
+    for number in range(runs):
+        shift = number % len(programs)
+        for program in programs[shift:] + programs[:shift]:
+            print(f"run {number + 1}/{runs}: {what} {program.name}", file=sys.stderr)
+            seconds, code, _rss = program.once()
+            if code not in (0, 1):
+                sys.exit(f"catmake_bench: catmake exited with {code} on {program.name}")
+            program.times.append(seconds)
+
+
+def median_ratio(a, b):
+    return statistics.median(a.times) / statistics.median(b.times)
+
+
 def measure_scripts(binary, workdir, runs):
-    """catmake on the corpus of scripts and on its Latin twin, taking turns: the rows of the
-    second table."""
+    """catmake on the corpus of scripts, the same run with the transliteration step turned
+    off (CATMAKE_TRANSLITERATION=off: a run of another script written as one "?" a
+    character), and catmake on the Latin twin, taking turns: the rows of the second table."""
     print("writing the corpus of scripts and its Latin twin", file=sys.stderr)
     twins = latin_twins(binary, workdir)
     scripts_source = os.path.join(workdir, "scripts.md")
     latin_source = os.path.join(workdir, "latin.md")
     scripts_size, count = write_scripts_source(scripts_source, SCRIPT_PARAGRAPHS)
     latin_size, _count = write_scripts_source(latin_source, twins, count)
+    step_off = {**os.environ, "CATMAKE_TRANSLITERATION": "off"}
     programs = [Program("scripts", [binary, "-o", os.path.join(workdir, "scripts"),
                                     scripts_source], "catmake -o DIR scripts.md", workdir),
-                Program("latin", [binary, "-o", os.path.join(workdir, "latin"), latin_source],
-                        "catmake -o DIR latin.md", workdir)]
+                Program("scripts, step off", [binary, "-o", os.path.join(workdir, "step-off"),
+                                              scripts_source],
+                        "CATMAKE_TRANSLITERATION=off catmake -o DIR scripts.md", workdir,
+                        step_off),
+                Program("Latin twin", [binary, "-o", os.path.join(workdir, "latin"),
+                                       latin_source], "catmake -o DIR latin.md", workdir)]
     summaries = {}
     for program in programs:
         print(f"untimed run: catmake on {program.name}", file=sys.stderr)
@@ -790,16 +813,10 @@ def measure_scripts(binary, workdir, runs):
         summaries[program.name], _replacements, others = check_catmake(code, program.stderr)
         if others:
             sys.exit(f"catmake_bench: catmake on {program.name}: {others[0]}")
-    for number in range(runs):
-        shift = number % len(programs)
-        for program in programs[shift:] + programs[:shift]:
-            print(f"run {number + 1}/{runs}: catmake on {program.name}", file=sys.stderr)
-            seconds, code, _rss = program.once()
-            if code not in (0, 1):
-                sys.exit(f"catmake_bench: catmake exited with {code} on {program.name}")
-            program.times.append(seconds)
-    scripts, latin = programs
-    ratio = statistics.median(scripts.times) / statistics.median(latin.times)
+    time_in_turns(programs, runs, "catmake on")
+    scripts, off, latin = programs
+    step = median_ratio(scripts, off)
+    twin = median_ratio(scripts, latin)
     languages = ", ".join(SCRIPT_PARAGRAPHS)
     out = ["| Corpus of scripts | Value |", "|---|---|",
            f"| Paragraphs | {sum(map(len, SCRIPT_PARAGRAPHS.values()))}, written in the bench: "
@@ -809,17 +826,21 @@ def measure_scripts(binary, workdir, runs):
            f"| Latin twin | {latin_size / 1e6:.1f} MB ({latin_size:,} bytes): each paragraph as "
            "catmake writes it, the same shape |",
            f"| catmake's messages | scripts: {summaries['scripts']}; twin: "
-           f"{summaries['latin']} |",
+           f"{summaries['Latin twin']} |",
            "",
-           "| Source | Command | Best | Median | Peak resident memory |",
-           "|---|---|---:|---:|---:|"]
+           "| Source | Command | Best | Median | Median ÷ step off | Peak resident memory |",
+           "|---|---|---:|---:|---:|---:|"]
     for program in programs:
         memory = "-" if program.rss is None else f"{program.rss:,} KiB"
         out.append(f"| {program.name} | `{program.command}` | {seconds_text(min(program.times))} "
-                   f"| {seconds_text(statistics.median(program.times))} | {memory} |")
+                   f"| {seconds_text(statistics.median(program.times))} "
+                   f"| {median_ratio(program, off):.2f} | {memory} |")
+    added = statistics.median(scripts.times) - statistics.median(off.times)
     out += ["", "| Bound | Figure | Within |", "|---|---|---|",
-            f"| transliteration adds under 20% | scripts ÷ Latin twin, median: {ratio:.2f} | "
-            f"{'yes' if ratio < 1.2 else 'no'} |"]
+            f"| transliteration adds under 20% | scripts ÷ the same run with the step off, "
+            f"median: {step:.2f} ({added * 1000:.0f} ms) | {'yes' if step < 1.2 else 'no'} |",
+            f"| the stricter reading: under 20% over the Latin twin | scripts ÷ Latin twin, "
+            f"median: {twin:.2f} | {'yes' if twin < 1.2 else 'no'} |"]
     return out
 
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <span>
@@ -418,9 +419,24 @@ struct StringHash {
 constexpr std::size_t RunCacheCapacity = 1 << 16;
 std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> runCache;
 
+// CATMAKE_TRANSLITERATION=off writes a run of another script as one "?" a character, as
+// catmake did before it transliterated: the benchmark takes the same run with and without the
+// step to tell what the step costs. Nothing else changes, the messages included.
+bool TransliterationIsOff() {
+    static const bool off = [] {
+        const char* value = std::getenv("CATMAKE_TRANSLITERATION");
+        return value != nullptr && std::string_view(value) == "off";
+    }();
+    return off;
+}
+
 // Appends a run of another script in Latin letters.
 void AppendRun(std::string& written, std::string_view run, const Run& found, bool wordAfter) {
     if (IsSignAlone(found) && AppendNearest(written, DecodeUtf8At(run, 0).character, 0)) return;
+    if (TransliterationIsOff()) {
+        written.append(static_cast<std::size_t>(found.characters), '?');
+        return;
+    }
     const bool spaceless = IsWrittenWithoutSpaces(found.script);
     if (spaceless && EndsWord(written)) written += ' ';
     auto cached = runCache.find(run);
