@@ -142,6 +142,64 @@ TEST(Cp437Transliteration, WritesEachScriptInLatinLetters) {
     EXPECT_EQ(ReplacementFor(U'★'), "[BLACK STAR]");
 }
 
+// A word of the scripts catmake meets most goes through the steps taken from ICU's chain as
+// catmake was built, which skip the 13 ms ICU spends on its registry of names; they must
+// write each word as the chain does, letter for letter: each character of their alphabets
+// alone, every pair of them (for Hangul: every final with every initial and vowel after it,
+// where the hyphens of "moglog-eun" come from), and words of three to eight at random.
+TEST(Cp437Transliteration, OwnStepsWriteWhatTheChainWrites) {
+    struct Case {
+        std::string_view script;
+        char32_t sample;  // a letter of it
+    };
+    static constexpr Case cases[] = {
+        {"Hangul", U'한'}, {"Cyrillic", U'Щ'},  {"Greek", U'λ'},     {"Hebrew", U'ש'},
+        {"Arabic", U'م'},  {"Hiragana", U'の'}, {"Katakana", U'カ'},
+    };
+    std::mt19937 random(26);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const int script = ScriptOf(c.sample);
+        ASSERT_EQ(ScriptName(script), c.script);
+        std::vector<std::string> letters;
+        for (char32_t code = 0x370; code < 0xFFFF; ++code) {
+            if (ScriptOf(code) == script && HasOwnSteps(Utf8(code), script)) {
+                letters.push_back(Utf8(code));
+            }
+        }
+        ASSERT_GE(letters.size(), 20u) << "no steps for the script: it takes the chain";
+        std::vector<std::string> words = letters;
+        if (c.script == "Hangul") {
+            // A syllable is 0xAC00 + (initial * 21 + vowel) * 28 + final.
+            for (char32_t final = 0; final < 28; ++final) {
+                for (char32_t next = 0; next < 19 * 21; ++next) {
+                    words.push_back(Utf8(0xAC00 + 21 * 28 + final) + Utf8(0xAC00 + next * 28));
+                }
+            }
+        } else {
+            for (const std::string& first : letters) {
+                for (const std::string& second : letters) words.push_back(first + second);
+            }
+        }
+        std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+        for (int k = 0; k < 3000; ++k) {
+            std::string word;
+            for (int length = 3 + k % 6; length > 0; --length) word += letters[pick(random)];
+            words.push_back(word);
+        }
+        int wrong = 0;
+        for (const std::string& word : words) {
+            ASSERT_TRUE(HasOwnSteps(word, script)) << word;
+            const std::string expected = TransliteratedByChain(word);
+            const std::string got = Transliterated(word, script);
+            if (got != expected && ++wrong <= 5) {
+                ADD_FAILURE() << word << ": the chain writes " << expected << ", the steps " << got;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "of " << words.size() << " words";
+    }
+}
+
 TEST(Cp437Decoding, EachMalformedByteIsOneQuestionMark) {
     struct Case {
         std::string_view text, written;
