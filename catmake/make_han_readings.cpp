@@ -94,13 +94,50 @@ int Intern(std::vector<std::string>& list, const std::string& text) {
     return static_cast<int>(list.size()) - 1;
 }
 
+// A filter as the ranges it holds. ICU builds a set named by a property ("[:Katakana:]") by
+// looking at every range of characters the property might change at, some 3 million
+// instructions a set at each run; ranges it reads at once. (Not so in rules: there the same
+// set stands in many rules, and ICU builds a property's set faster than it reads its ranges.)
+std::string RangesOf(const icu::UnicodeSet& set) {
+    icu::UnicodeSet ranges;
+    ranges.addAll(set);  // built by hand: it keeps no pattern to give back
+    icu::UnicodeString pattern;
+    ranges.toPattern(pattern, true);
+    return Utf8(pattern);
+}
+
 std::string FilterOf(const icu::Transliterator& t) {
     const icu::UnicodeFilter* filter = t.getFilter();
     if (filter == nullptr) return {};
-    icu::UnicodeString pattern;
     // A transliterator's filter is a UnicodeSet whenever ICU makes it from rules or an ID.
-    static_cast<const icu::UnicodeSet*>(filter)->toPattern(pattern, true);
-    return Utf8(pattern);
+    return RangesOf(*static_cast<const icu::UnicodeSet*>(filter));
+}
+
+// The rules with each set named by a property ("[:L:]", "[:Lowercase:]") made once, as a
+// variable the rules name: ICU builds such a set by looking at every range of characters the
+// property might change at, some 2 million instructions, and the rules as ICU gives them back
+// name [:L:] in 19 places and [:M:] in 34. (Written as its ranges instead, a set costs more
+// to read than to build.)
+std::string WithPropertiesOnce(const std::string& rules) {
+    std::map<std::string, std::string> variables;  // "[:L:]" -> "$catmakeProperty1"
+    std::string body;
+    for (std::size_t at = 0; at < rules.size();) {
+        const std::size_t colon = rules.find("[:", at);
+        const std::size_t end = colon == std::string::npos ? colon : rules.find(":]", colon + 2);
+        if (end == std::string::npos) {
+            body.append(rules, at, std::string::npos);
+            break;
+        }
+        const std::string name = rules.substr(colon, end + 2 - colon);
+        auto [found, isNew] = variables.try_emplace(name);
+        if (isNew) found->second = "$catmakeProperty" + std::to_string(variables.size());
+        body.append(rules, at, colon - at);
+        body += found->second;
+        at = end + 2;
+    }
+    std::string out;
+    for (const auto& [name, variable] : variables) out += variable + " = " + name + ";\n";
+    return out + body;
 }
 
 // "::NFD;" or "::nfkd(nfc);": the forward name, in lower case; empty for rules.
@@ -133,7 +170,7 @@ int Leaf(const icu::Transliterator& t, UScriptCode script, Tables& tables) {
     step.filter = filter.empty() ? -1 : Intern(tables.filters, filter);
     if (rules.find("::") == std::string::npos) {
         step.kind = Kind::Rules;
-        step.rules = Intern(tables.rules, rules);
+        step.rules = Intern(tables.rules, WithPropertiesOnce(rules));
         return Add(tables, step);
     }
     const std::string name = IdStep(rules);
