@@ -26,6 +26,34 @@ namespace {
 using authoring::Decoded;
 using authoring::DecodeUtf8At;
 
+// DecodeUtf8At for the text of other scripts, a character at a time: well-formed UTF-8 of two
+// to four bytes is taken here, in a few instructions; the rest, malformed bytes included, as
+// DecodeUtf8At takes it. A page of Hangul or Cyrillic is read twice, by ToCp437 and by
+// FindReplacements, and DecodeUtf8At's decoder a byte at a time was the dearest part of both.
+inline bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+inline Decoded DecodeAt(std::string_view text, std::size_t at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    const std::size_t left = text.size() - at;
+    const unsigned char lead = bytes[0];
+    if (lead >= 0xC2 && lead <= 0xDF && left >= 2 && IsContinuation(bytes[1])) {
+        return {static_cast<char32_t>(((lead & 0x1F) << 6) | (bytes[1] & 0x3F)), 2, false};
+    }
+    if (lead >= 0xE0 && lead <= 0xEF && left >= 3 && IsContinuation(bytes[1]) &&
+        IsContinuation(bytes[2])) {
+        const char32_t c = static_cast<char32_t>(((lead & 0x0F) << 12) | ((bytes[1] & 0x3F) << 6) |
+                                                 (bytes[2] & 0x3F));
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) return {c, 3, false};
+    }
+    if (lead >= 0xF0 && lead <= 0xF4 && left >= 4 && IsContinuation(bytes[1]) &&
+        IsContinuation(bytes[2]) && IsContinuation(bytes[3])) {
+        const char32_t c = static_cast<char32_t>(((lead & 0x07) << 18) | ((bytes[1] & 0x3F) << 12) |
+                                                 ((bytes[2] & 0x3F) << 6) | (bytes[3] & 0x3F));
+        if (c >= 0x10000 && c <= 0x10FFFF) return {c, 4, false};
+    }
+    return DecodeUtf8At(text, at);
+}
+
 // The reverse of GlyphTable for 80h-FFh, sorted by character. 20h-7Eh show as themselves and
 // need no table; 00h-1Fh and 7Fh are never written.
 struct GlyphByte {
@@ -338,7 +366,7 @@ bool StartsWord(std::string_view text, std::size_t at) {
     if (at >= text.size()) return false;
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) return IsAsciiWordByte(byte);
-    const Decoded decoded = DecodeUtf8At(text, at);
+    const Decoded decoded = DecodeAt(text, at);
     const utf8proc_category_t category =
         utf8proc_category(static_cast<utf8proc_int32_t>(decoded.character));
     return !decoded.malformed && category >= UTF8PROC_CATEGORY_LU &&
@@ -366,7 +394,7 @@ struct Run {
 Run FindRun(std::string_view text, std::size_t at, int script) {
     Run run{at, script, 0};
     while (run.end < text.size() && static_cast<unsigned char>(text[run.end]) >= 0x80) {
-        const Decoded decoded = DecodeUtf8At(text, run.end);
+        const Decoded decoded = DecodeAt(text, run.end);
         if (decoded.malformed) break;
         if (run.characters > 0) {
             const int next = ScriptOf(decoded.character);
@@ -394,7 +422,7 @@ void AppendLatin(std::string& written, std::string_view latin, bool spaceless) {
             at += plain;
             continue;
         }
-        const Decoded decoded = DecodeUtf8At(latin, at);
+        const Decoded decoded = DecodeAt(latin, at);
         if (decoded.malformed) {
             written += '?';
         } else if (spaceless) {
@@ -582,7 +610,9 @@ void NoteCharacter(Findings& findings, const Decoded& decoded, int line, int col
 
 unsigned char ByteFor(char32_t c) {
     if (c >= 0x20 && c < 0x7F) return static_cast<unsigned char>(c);
-    if (c < 0x80) return 0;
+    // Past the last glyph (the code page's blocks and shapes, U+25xx) there is none: Hangul,
+    // kana and Han are asked for every character and need no search.
+    if (c < 0x80 || c > HighGlyphs.back().character) return 0;
     const auto found = std::lower_bound(
         HighGlyphs.begin(), HighGlyphs.end(), c,
         [](const GlyphByte& glyph, char32_t key) { return glyph.character < key; });
@@ -606,7 +636,7 @@ std::string ToCp437(std::string_view utf8) {
             previous = static_cast<unsigned char>(utf8[at - 1]);
             continue;
         }
-        const Decoded decoded = DecodeUtf8At(utf8, at);
+        const Decoded decoded = DecodeAt(utf8, at);
         const char32_t c = decoded.character;
         const char32_t before = std::exchange(previous, 0);
         if (decoded.malformed) {
@@ -658,7 +688,7 @@ std::vector<Replacement> FindReplacements(std::string_view utf8) {
             column = 1;
             continue;
         }
-        const Decoded decoded = DecodeUtf8At(utf8, at);
+        const Decoded decoded = DecodeAt(utf8, at);
         const char32_t c = decoded.character;
         const char32_t before = std::exchange(previous, 0);
         if (!decoded.malformed && ByteFor(c) != 0 && NeedsNoScript(c)) {
