@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iomanip>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -15,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/utf8.h"
+#include "catmake/source.h"
 #include "catmake/transliterate.h"
 #include "platform/glyphs.h"
 
@@ -197,6 +201,92 @@ TEST(Cp437Transliteration, OwnStepsWriteWhatTheChainWrites) {
             }
         }
         EXPECT_EQ(wrong, 0) << "of " << words.size() << " words";
+    }
+}
+
+// The Korean text this machine has: Markdown under /usr/share/doc with Hangul in it (a stock
+// Debian has none; a machine with such a README gets it tested) and the Korean manual pages
+// of /usr/share/man/ko, their roff as it stands. Every word of Hangul comes out in Latin
+// letters, with no "?", as ICU's chain writes it.
+TEST(Cp437Transliteration, KoreanTextOfThisMachine) {
+    namespace fs = std::filesystem;
+    const auto hangulWords = [](std::string_view text) {
+        std::vector<std::string> words;
+        std::string word;
+        for (std::size_t at = 0; at < text.size();) {
+            const authoring::Decoded decoded = authoring::DecodeUtf8At(text, at);
+            const bool hangul =
+                !decoded.malformed && decoded.character >= 0xAC00 && decoded.character <= 0xD7A3;
+            if (hangul) {
+                word.append(text.substr(at, decoded.length));
+            } else if (!word.empty()) {
+                words.push_back(std::move(word));
+                word.clear();
+            }
+            at += decoded.length;
+        }
+        if (!word.empty()) words.push_back(word);
+        return words;
+    };
+    struct Found {
+        std::vector<std::string> markdown, pages;
+    } found;
+    constexpr std::size_t Wanted = 3;  // of each kind
+    std::error_code error;
+    const auto collect = [&](const fs::path& root, bool markdown) {
+        for (fs::recursive_directory_iterator
+                 it(root, fs::directory_options::skip_permission_denied, error),
+             end;
+             it != end && (markdown ? found.markdown : found.pages).size() < Wanted;
+             it.increment(error)) {
+            const std::string path = it->path().string();
+            const bool wanted = markdown ? IsMarkdownName(path) : path.ends_with(".gz");
+            std::error_code kind;
+            if (error || !wanted || it->is_symlink(kind) || !it->is_regular_file(kind)) continue;
+            SourceFile file;
+            std::string failure;
+            if (ReadSource(path, file, failure) && !hangulWords(file.text).empty()) {
+                (markdown ? found.markdown : found.pages).push_back(path);
+            }
+        }
+    };
+    collect("/usr/share/doc", true);
+    collect("/usr/share/man/ko", false);
+    if (found.markdown.empty() && found.pages.empty()) {
+        GTEST_SKIP() << "no Korean text in /usr/share/doc or /usr/share/man/ko";
+    }
+    const int hangul = ScriptOf(U'한');
+    std::vector<std::string> paths = found.markdown;
+    paths.insert(paths.end(), found.pages.begin(), found.pages.end());
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        SourceFile file;
+        std::string failure;
+        ASSERT_TRUE(ReadSource(path, file, failure)) << failure;
+        const std::vector<std::string> words = hangulWords(file.text);
+        std::string joined;
+        for (const std::string& word : words) {
+            if (!joined.empty()) joined += ' ';
+            joined += word;
+            ASSERT_EQ(Transliterated(word, hangul), TransliteratedByChain(word)) << word;
+        }
+        const std::string written = ToCp437(joined);
+        EXPECT_TRUE(std::all_of(written.begin(), written.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || c == ' ' || c == '-';
+        })) << written.substr(0, 200);
+        const std::vector<Replacement> found437 = FindReplacements(file.text);
+        const auto entry =
+            std::find_if(found437.begin(), found437.end(), [&](const Replacement& r) {
+                return r.kind == ReplacementKind::Transliterated && r.script == hangul;
+            });
+        ASSERT_NE(entry, found437.end());
+        std::size_t syllables = 0;
+        for (const std::string& word : words) syllables += word.size() / 3;  // 3 bytes each
+        EXPECT_GE(static_cast<std::size_t>(entry->count), syllables);
+    }
+    if (found.markdown.empty()) {
+        std::cout << "[          ] no Markdown with Hangul in /usr/share/doc; "
+                  << found.pages.size() << " Korean manual pages taken\n";
     }
 }
 
