@@ -845,6 +845,143 @@ def measure_scripts(binary, workdir, runs):
 
 
 # ---------------------------------------------------------------------------------------------
+# The corpus of manual pages: pages of /usr/share/man, each included by a leaf of a generated
+# source, so that catmake lays each out through groff as man would.
+
+MAN_ROOT = "/usr/share/man"
+MAN_SECTIONS = ("man1", "man5", "man8")
+MANUAL_PAGES = 200  # taken evenly from the pages in order of path
+MANUAL_PAGE_ROOM = 100_000  # bytes of roff at most: some 2,500 lines, 5 parts, laid out
+MANUAL_SHELF = 15  # pages a top item, whose parts stay within a menu's 99 items
+# groff as catmake runs it (catmake/manual_page.cpp), for the time groff alone takes.
+GROFF = ["groff", "-S", "-Kutf8", "-t", "-mandoc", "-Tutf8", "-rLL=70n", "-rLT=70n", "-P-c",
+         "-P-b", "-P-u", "-P-o"]
+
+
+def manual_page_sources(root):
+    """(path, roff bytes) of the pages to take: NAME.N.gz files of MAN_SECTIONS, not links,
+    not ".so" pointers to another page, at most MANUAL_PAGE_ROOM bytes; MANUAL_PAGES of them
+    taken evenly in order of path. Also how many there were to take from."""
+    found = []
+    for section in MAN_SECTIONS:
+        folder = os.path.join(root, section)
+        if not os.path.isdir(folder):
+            continue
+        for name in sorted(os.listdir(folder)):
+            full = os.path.join(folder, name)
+            if name.endswith(".gz") and os.path.isfile(full) and not os.path.islink(full):
+                found.append(full)
+    found.sort()
+    step = max(1, len(found) // MANUAL_PAGES)
+    pages = []
+    for full in found[::step]:
+        try:
+            with gzip.open(full, "rb") as handle:
+                roff = handle.read(MANUAL_PAGE_ROOM + 1)
+        except (OSError, EOFError):
+            continue
+        first = next((line for line in roff.split(b"\n")
+                      if line.strip() and not line.startswith((b'.\\"', b"'\\\"", b'\\"'))), b"")
+        if len(roff) > MANUAL_PAGE_ROOM or first.startswith(b".so"):
+            continue
+        pages.append((full, roff))
+        if len(pages) == MANUAL_PAGES:
+            break
+    return pages, len(found)
+
+
+def page_title(path):
+    """"ls(1)" for .../man1/ls.1.gz."""
+    name = os.path.basename(path).removesuffix(".gz")
+    stem, _dot, section = name.rpartition(".")
+    return fit(f"{stem}({section})", TITLE_ROOM)
+
+
+def write_manuals_source(path, pages):
+    """Shelves of MANUAL_SHELF pages, a leaf for each holding only its include line; under
+    the second top item, menus of THIRD_LEVEL_MENU pages."""
+    with open(path, "w", encoding="utf-8", newline="\n") as out:
+        for number, at in enumerate(range(0, len(pages), MANUAL_SHELF), 1):
+            shelf = pages[at:at + MANUAL_SHELF]
+            first, last = page_title(shelf[0][0]), page_title(shelf[-1][0])
+            out.write(f"# {escaped(fit(f'Manual pages {number:02d}: {first} to {last}', ITEM_WIDTH))}"
+                      "\n\n")
+            for k, (page, _roff) in enumerate(shelf):
+                if number == THIRD_LEVEL_TOP:
+                    if k % THIRD_LEVEL_MENU == 0:
+                        out.write(f"## Pages {k // THIRD_LEVEL_MENU + 1}\n\n")
+                    out.write(f"### {escaped(page_title(page))}\n\n")
+                else:
+                    out.write(f"## {escaped(page_title(page))}\n\n")
+                out.write(f"{{{{#include {page}}}}}\n\n")
+
+
+def groff_alone(pages, workdir):
+    """Seconds groff takes over every page, one after another as catmake runs it: the roff on
+    its standard input, the layout to a file."""
+    sink = os.path.join(workdir, "groff.out")
+    start = time.monotonic()
+    with open(sink, "wb") as out:
+        for _path, roff in pages:
+            done = subprocess.run(GROFF, input=roff, stdout=out, stderr=subprocess.DEVNULL)
+            if done.returncode != 0:
+                sys.exit(f"catmake_bench: groff exited with {done.returncode} on {_path}")
+    return time.monotonic() - start
+
+
+def measure_manuals(binary, workdir, runs):
+    """catmake on the corpus of manual pages, and groff alone on the same pages, taking turns:
+    the rows of the third table."""
+    if shutil.which("groff") is None:
+        return ["- groff is not on PATH: the manual pages are not timed (Debian package "
+                "groff-base)"]
+    print("choosing the manual pages", file=sys.stderr)
+    pages, candidates = manual_page_sources(MAN_ROOT)
+    if not pages:
+        return [f"- no manual pages under {MAN_ROOT}: not timed"]
+    source = os.path.join(workdir, "manuals.md")
+    write_manuals_source(source, pages)
+    program = Program("manual pages", [binary, "-o", os.path.join(workdir, "manuals"), source],
+                      "catmake -o DIR manuals.md", workdir)
+    print("untimed run: catmake on the manual pages", file=sys.stderr)
+    code = peak_memory(program, workdir)
+    if program.timed_out:
+        sys.exit(f"catmake_bench: catmake took over {RUN_TIMEOUT} s on the manual pages")
+    summary, _replacements, _others = check_catmake(code, program.stderr)
+    groff_times = []
+    for number in range(runs):
+        print(f"run {number + 1}/{runs}: catmake on the manual pages, then groff alone",
+              file=sys.stderr)
+        seconds, code, _rss = program.once()
+        if code not in (0, 1):
+            sys.exit(f"catmake_bench: catmake exited with {code} on the manual pages")
+        program.times.append(seconds)
+        groff_times.append(groff_alone(pages, workdir))
+    roff = sum(len(r) for _p, r in pages)
+    median = statistics.median(program.times)
+    groff = statistics.median(groff_times)
+    memory = "-" if program.rss is None else f"{program.rss:,} KiB"
+    return ["| Corpus of manual pages | Value |", "|---|---|",
+            f"| Pages | {len(pages)} of the {candidates:,} in {', '.join(MAN_SECTIONS)} of "
+            f"{MAN_ROOT}, taken evenly in order of path (no links, no .so pointers, at most "
+            f"{MANUAL_PAGE_ROOM:,} bytes of roff) |",
+            f"| Their roff | {roff / 1e6:.1f} MB ({roff:,} bytes, inflated) |",
+            f"| Source | a leaf a page, each only its include line, {MANUAL_SHELF} a top item |",
+            f"| catmake's messages | {summary} |",
+            "",
+            "| Run | Command | Best | Median | Peak resident memory |",
+            "|---|---|---:|---:|---:|",
+            f"| catmake | `{program.command}` | {seconds_text(min(program.times))} | "
+            f"{seconds_text(median)} | {memory} |",
+            f"| groff alone, page after page | `{' '.join(GROFF)} < PAGE` | "
+            f"{seconds_text(min(groff_times))} | {seconds_text(groff)} | - |",
+            "",
+            f"groff's share of catmake's run: {groff / median:.0%} (medians); catmake's own "
+            f"work, the rest: {max(0.0, median - groff) * 1000:.0f} ms, "
+            f"{max(0.0, median - groff) / len(pages) * 1000:.2f} ms a page."]
+
+
+# ---------------------------------------------------------------------------------------------
 
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -853,9 +990,10 @@ def parse_arguments():
     parser.add_argument("--runs", type=int, default=5, help="timed runs of each (default 5)")
     parser.add_argument("--output", help="also write the table to this file")
     parser.add_argument("--keep", metavar="DIR", help="copy the generated source into DIR")
-    parser.add_argument("--corpus", choices=("both", "doc", "scripts"), default="both",
+    parser.add_argument("--corpus", choices=("all", "doc", "scripts", "manuals"), default="all",
                         help="time catmake on /usr/share/doc's Markdown, on the corpus of "
-                             "scripts against its Latin twin, or both (default)")
+                             "scripts against the same run without transliteration and its "
+                             "Latin twin, on manual pages of /usr/share/man, or all (default)")
     args = parser.parse_args()
     if args.runs < 1:
         parser.error("--runs must be at least 1")
@@ -928,10 +1066,12 @@ def main():
            f"catmake: {args.binary} ({program_version([args.binary, '--version'])})"]
     try:
         print(f"writing the sources into {workdir}", file=sys.stderr)
-        if args.corpus != "scripts":
+        if args.corpus in ("all", "doc"):
             out += measure_doc(args, workdir)
-        if args.corpus != "doc":
+        if args.corpus in ("all", "scripts"):
             out += ["", *measure_scripts(args.binary, workdir, args.runs)]
+        if args.corpus in ("all", "manuals"):
+            out += ["", *measure_manuals(args.binary, workdir, args.runs)]
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
     emit(out, args.output)
