@@ -42,14 +42,29 @@ keeps the larger of the two across exec), so that floor is given beside it. A ru
 (its process group, by its pid) after RUN_TIMEOUT seconds and reported as timed out; a program
 whose untimed run timed out is not run again.
 
+Two more corpora follow (--corpus chooses; all three by default):
+
+- The corpus of scripts: 21 paragraphs written here in Korean, Russian, Greek, Hebrew,
+  Japanese, Chinese and Arabic, in documents of 12 paragraphs to 2 MB. catmake runs on it
+  three ways in turns: as it is; with CATMAKE_TRANSLITERATION=off, which writes a run of
+  another script as one "?" a character and changes nothing else, so that the difference is
+  what the transliteration step costs (the bound: under 20%); and on its Latin twin, the
+  same documents with each paragraph as catmake writes it, the stricter reading, since the
+  twin has no other script for catmake to find, look up and report at all.
+- The corpus of manual pages: MANUAL_PAGES pages of /usr/share/man (man1, man5, man8),
+  taken evenly in order of path, a leaf a page holding only its include line, so that
+  catmake has groff lay each out as man would. catmake is timed in turns with groff alone
+  run page after page with catmake's arguments, which gives groff's share of the run.
+
 Standard library only; nothing is installed: an anchor missing from PATH is skipped with a
-note (the Debian packages cmark-gfm and pandoc hold them). The generated files live in a
+note (the Debian packages cmark-gfm and pandoc hold them; groff-base holds groff). The generated files live in a
 tempfile.mkdtemp directory removed at the end; --keep DIR copies the source there first. The
 table goes to standard output (and to --output), progress to standard error.
 
     python3 bench/catmake_bench.py                          # build/catmake/catmake, 5 runs
     python3 bench/catmake_bench.py --runs 3 --output /tmp/catmake.md --keep /tmp/corpus
     python3 bench/catmake_bench.py --binary build-bench/catmake/catmake
+    python3 bench/catmake_bench.py --corpus scripts --runs 11
 """
 
 import argparse
@@ -897,9 +912,9 @@ def page_title(path):
     return fit(f"{stem}({section})", TITLE_ROOM)
 
 
-def write_manuals_source(path, pages):
-    """Shelves of MANUAL_SHELF pages, a leaf for each holding only its include line; under
-    the second top item, menus of THIRD_LEVEL_MENU pages."""
+def write_manuals_source(path, pages, includes):
+    """Shelves of MANUAL_SHELF pages, a leaf for each holding only its include line (of
+    includes[k] for the k-th page); under the second top item, menus of THIRD_LEVEL_MENU."""
     with open(path, "w", encoding="utf-8", newline="\n") as out:
         for number, at in enumerate(range(0, len(pages), MANUAL_SHELF), 1):
             shelf = pages[at:at + MANUAL_SHELF]
@@ -913,25 +928,29 @@ def write_manuals_source(path, pages):
                     out.write(f"### {escaped(page_title(page))}\n\n")
                 else:
                     out.write(f"## {escaped(page_title(page))}\n\n")
-                out.write(f"{{{{#include {page}}}}}\n\n")
+                out.write(f"{{{{#include {includes[at + k]}}}}}\n\n")
 
 
-def groff_alone(pages, workdir):
+def groff_alone(pages, workdir, keep=False):
     """Seconds groff takes over every page, one after another as catmake runs it: the roff on
-    its standard input, the layout to a file."""
-    sink = os.path.join(workdir, "groff.out")
+    its standard input, the layout to a file; with keep, each layout to a file of its own,
+    whose paths are returned too."""
+    laid = []
     start = time.monotonic()
-    with open(sink, "wb") as out:
-        for _path, roff in pages:
+    for k, (path, roff) in enumerate(pages):
+        sink = os.path.join(workdir, f"laid-{k:03d}.txt" if keep else "groff.out")
+        with open(sink, "wb") as out:
             done = subprocess.run(GROFF, input=roff, stdout=out, stderr=subprocess.DEVNULL)
-            if done.returncode != 0:
-                sys.exit(f"catmake_bench: groff exited with {done.returncode} on {_path}")
-    return time.monotonic() - start
+        if done.returncode != 0:
+            sys.exit(f"catmake_bench: groff exited with {done.returncode} on {path}")
+        laid.append(sink)
+    return time.monotonic() - start, laid
 
 
 def measure_manuals(binary, workdir, runs):
-    """catmake on the corpus of manual pages, and groff alone on the same pages, taking turns:
-    the rows of the third table."""
+    """catmake on the corpus of manual pages, catmake on the same pages laid out by groff
+    beforehand (as plain text: the run without groff), and groff alone, taking turns: the
+    rows of the third table."""
     if shutil.which("groff") is None:
         return ["- groff is not on PATH: the manual pages are not timed (Debian package "
                 "groff-base)"]
@@ -939,46 +958,60 @@ def measure_manuals(binary, workdir, runs):
     pages, candidates = manual_page_sources(MAN_ROOT)
     if not pages:
         return [f"- no manual pages under {MAN_ROOT}: not timed"]
+    _seconds, laid = groff_alone(pages, workdir, keep=True)
     source = os.path.join(workdir, "manuals.md")
-    write_manuals_source(source, pages)
-    program = Program("manual pages", [binary, "-o", os.path.join(workdir, "manuals"), source],
-                      "catmake -o DIR manuals.md", workdir)
-    print("untimed run: catmake on the manual pages", file=sys.stderr)
-    code = peak_memory(program, workdir)
-    if program.timed_out:
-        sys.exit(f"catmake_bench: catmake took over {RUN_TIMEOUT} s on the manual pages")
-    summary, _replacements, _others = check_catmake(code, program.stderr)
+    write_manuals_source(source, pages, [path for path, _roff in pages])
+    laid_source = os.path.join(workdir, "manuals-laid.md")
+    write_manuals_source(laid_source, pages, laid)
+    programs = [Program("manual pages", [binary, "-o", os.path.join(workdir, "manuals"), source],
+                        "catmake -o DIR manuals.md", workdir),
+                Program("layouts", [binary, "-o", os.path.join(workdir, "manuals-laid"),
+                                          laid_source],
+                        "catmake -o DIR manuals-laid.md", workdir)]
+    summaries = []
+    for program in programs:
+        print(f"untimed run: catmake on the {program.name}", file=sys.stderr)
+        code = peak_memory(program, workdir)
+        if program.timed_out:
+            sys.exit(f"catmake_bench: catmake took over {RUN_TIMEOUT} s on the {program.name}")
+        summaries.append(check_catmake(code, program.stderr)[0])
     groff_times = []
     for number in range(runs):
-        print(f"run {number + 1}/{runs}: catmake on the manual pages, then groff alone",
-              file=sys.stderr)
-        seconds, code, _rss = program.once()
-        if code not in (0, 1):
-            sys.exit(f"catmake_bench: catmake exited with {code} on the manual pages")
-        program.times.append(seconds)
-        groff_times.append(groff_alone(pages, workdir))
+        shift = number % len(programs)
+        for program in programs[shift:] + programs[:shift]:
+            print(f"run {number + 1}/{runs}: catmake on the {program.name}", file=sys.stderr)
+            seconds, code, _rss = program.once()
+            if code not in (0, 1):
+                sys.exit(f"catmake_bench: catmake exited with {code} on the {program.name}")
+            program.times.append(seconds)
+        print(f"run {number + 1}/{runs}: groff alone", file=sys.stderr)
+        groff_times.append(groff_alone(pages, workdir)[0])
     roff = sum(len(r) for _p, r in pages)
-    median = statistics.median(program.times)
-    groff = statistics.median(groff_times)
-    memory = "-" if program.rss is None else f"{program.rss:,} KiB"
-    return ["| Corpus of manual pages | Value |", "|---|---|",
-            f"| Pages | {len(pages)} of the {candidates:,} in {', '.join(MAN_SECTIONS)} of "
-            f"{MAN_ROOT}, taken evenly in order of path (no links, no .so pointers, at most "
-            f"{MANUAL_PAGE_ROOM:,} bytes of roff) |",
-            f"| Their roff | {roff / 1e6:.1f} MB ({roff:,} bytes, inflated) |",
-            f"| Source | a leaf a page, each only its include line, {MANUAL_SHELF} a top item |",
-            f"| catmake's messages | {summary} |",
+    pages_run, laid_run = (statistics.median(program.times) for program in programs)
+    out = ["| Corpus of manual pages | Value |", "|---|---|",
+           f"| Pages | {len(pages)} of the {candidates:,} in {', '.join(MAN_SECTIONS)} of "
+           f"{MAN_ROOT}, taken evenly in order of path (no links, no .so pointers, at most "
+           f"{MANUAL_PAGE_ROOM:,} bytes of roff) |",
+           f"| Their roff | {roff / 1e6:.1f} MB ({roff:,} bytes, inflated) |",
+           f"| Source | a leaf a page, each only its include line, {MANUAL_SHELF} a top item; "
+           "the second source includes groff's layout of each page instead |",
+           f"| catmake's messages | pages: {summaries[0]}; layouts: {summaries[1]} |",
+           "",
+           "| Run | Command | Best | Median | Peak resident memory |",
+           "|---|---|---:|---:|---:|"]
+    for program in programs:
+        memory = "-" if program.rss is None else f"{program.rss:,} KiB"
+        out.append(f"| catmake on the {program.name} | `{program.command}` | "
+                   f"{seconds_text(min(program.times))} | "
+                   f"{seconds_text(statistics.median(program.times))} | {memory} |")
+    out += [f"| groff alone, page after page | `{' '.join(GROFF)} < PAGE` | "
+            f"{seconds_text(min(groff_times))} | {seconds_text(statistics.median(groff_times))} "
+            "| - |",
             "",
-            "| Run | Command | Best | Median | Peak resident memory |",
-            "|---|---|---:|---:|---:|",
-            f"| catmake | `{program.command}` | {seconds_text(min(program.times))} | "
-            f"{seconds_text(median)} | {memory} |",
-            f"| groff alone, page after page | `{' '.join(GROFF)} < PAGE` | "
-            f"{seconds_text(min(groff_times))} | {seconds_text(groff)} | - |",
-            "",
-            f"groff's share of catmake's run: {groff / median:.0%} (medians); catmake's own "
-            f"work, the rest: {max(0.0, median - groff) * 1000:.0f} ms, "
-            f"{max(0.0, median - groff) / len(pages) * 1000:.2f} ms a page."]
+            f"groff's share of catmake's run: {1 - laid_run / pages_run:.0%} (all but catmake's "
+            f"run on the layouts, {laid_run * 1000:.0f} ms, {laid_run / len(pages) * 1000:.2f} ms "
+            "a page; medians)."]
+    return out
 
 
 # ---------------------------------------------------------------------------------------------
