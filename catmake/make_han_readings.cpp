@@ -74,7 +74,6 @@ struct Step {
 
 struct Tables {
     std::vector<Step> steps;
-    std::vector<int> childList;  // Group's children, each group's in a row
     std::vector<std::string> filters;
     std::vector<std::string> rules;
     std::string failure;  // the first part that cannot be taken apart
@@ -136,7 +135,9 @@ std::string WithPropertiesOnce(const std::string& rules) {
         at = end + 2;
     }
     std::string out;
-    for (const auto& [name, variable] : variables) out += variable + " = " + name + ";\n";
+    for (const auto& [name, variable] : variables) {
+        out.append(variable).append(" = ").append(name).append(";\n");
+    }
     return out + body;
 }
 

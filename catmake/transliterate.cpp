@@ -192,6 +192,11 @@ bool Apply(int index, icu::UnicodeString& text, int32_t start, int32_t& limit) {
     return true;
 }
 
+bool IsOfAlphabet(std::span<const steps::Range> ranges, char32_t c) {
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [c](steps::Range range) { return c >= range.first && c <= range.last; });
+}
+
 // The steps for a word of the script, where every character is of its alphabet.
 const steps::Script* StepsFor(int script, std::string_view utf8) {
     const auto* found =
@@ -202,12 +207,7 @@ const steps::Script* StepsFor(int script, std::string_view utf8) {
                                                static_cast<std::size_t>(found->ranges));
     for (std::size_t at = 0; at < utf8.size();) {
         const authoring::Decoded decoded = authoring::DecodeUtf8At(utf8, at);
-        const char32_t c = decoded.character;
-        if (decoded.malformed || std::none_of(ranges.begin(), ranges.end(), [c](steps::Range r) {
-                return c >= r.first && c <= r.last;
-            })) {
-            return nullptr;
-        }
+        if (decoded.malformed || !IsOfAlphabet(ranges, decoded.character)) return nullptr;
         at += decoded.length;
     }
     return found;
