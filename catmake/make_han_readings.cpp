@@ -281,10 +281,10 @@ bool WriteSteps(std::ostream& out) {
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<icu::Transliterator> chain(icu::Transliterator::createInstance(
         icu::UnicodeString(catmake::TransliteratorChain, -1, US_INV), UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) {
+    if (U_FAILURE(status) || chain == nullptr) {
+        // catmake then fails to make it too, and writes other scripts as they stand.
         std::cerr << "make_han_readings: ICU cannot make the chain: " << u_errorName(status)
-                  << "\n";
-        return false;
+                  << "; no steps written\n";
     }
     Tables tables;
     struct Taken {
@@ -296,6 +296,7 @@ bool WriteSteps(std::ostream& out) {
     std::vector<Taken> taken;
     std::vector<std::pair<UChar32, UChar32>> ranges;
     for (const Alphabet& alphabet : Alphabets()) {
+        if (chain == nullptr) break;
         Tables attempt = tables;
         const int step = Walk(*chain, alphabet.script, attempt);
         if (step < 0 || !attempt.failure.empty()) {
