@@ -32,7 +32,7 @@ using authoring::DecodeUtf8At;
 // FindReplacements, and DecodeUtf8At's decoder a byte at a time was the dearest part of both.
 inline bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-inline Decoded DecodeAt(std::string_view text, std::size_t at) {
+[[gnu::always_inline]] inline Decoded DecodeAt(std::string_view text, std::size_t at) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
     const std::size_t left = text.size() - at;
     const unsigned char lead = bytes[0];
@@ -89,6 +89,15 @@ constexpr bool GlyphTableIsReversible() {
            }) == HighGlyphs.end();
 }
 static_assert(GlyphTableIsReversible());
+
+// ByteFor's answers from 80h to the last glyph (U+25xx), by character: a letter of Cyrillic,
+// Greek, Hebrew or Arabic is asked for twice a character, and a table is one look.
+constexpr char32_t LastGlyph = HighGlyphs.back().character;
+constexpr std::array<unsigned char, LastGlyph + 1 - 0x80> BytesByCharacter = [] {
+    std::array<unsigned char, LastGlyph + 1 - 0x80> bytes{};
+    for (const GlyphByte& glyph : HighGlyphs) bytes[glyph.character - 0x80] = glyph.byte;
+    return bytes;
+}();
 
 // The forms that decomposition does not find, or finds worse. Rows by code point. The glyphs
 // of 00h-1Fh and 7Fh are here because their bytes are never written: each gets the plain
@@ -610,13 +619,9 @@ void NoteCharacter(Findings& findings, const Decoded& decoded, int line, int col
 
 unsigned char ByteFor(char32_t c) {
     if (c >= 0x20 && c < 0x7F) return static_cast<unsigned char>(c);
-    // Past the last glyph (the code page's blocks and shapes, U+25xx) there is none: Hangul,
-    // kana and Han are asked for every character and need no search.
-    if (c < 0x80 || c > HighGlyphs.back().character) return 0;
-    const auto found = std::lower_bound(
-        HighGlyphs.begin(), HighGlyphs.end(), c,
-        [](const GlyphByte& glyph, char32_t key) { return glyph.character < key; });
-    return found != HighGlyphs.end() && found->character == c ? found->byte : 0;
+    // Past the last glyph there is none: Hangul, kana and Han need no look.
+    if (c < 0x80 || c > LastGlyph) return 0;
+    return BytesByCharacter[c - 0x80];
 }
 
 std::string ReplacementFor(char32_t c) {
