@@ -42,14 +42,29 @@ keeps the larger of the two across exec), so that floor is given beside it. A ru
 (its process group, by its pid) after RUN_TIMEOUT seconds and reported as timed out; a program
 whose untimed run timed out is not run again.
 
+Two more corpora follow (--corpus chooses; all three by default):
+
+- The corpus of scripts: 21 paragraphs written here in Korean, Russian, Greek, Hebrew,
+  Japanese, Chinese and Arabic, in documents of 12 paragraphs to 2 MB. catmake runs on it
+  three ways in turns: as it is; with CATMAKE_TRANSLITERATION=off, which writes a run of
+  another script as one "?" a character and changes nothing else, so that the difference is
+  what the transliteration step costs (the bound: under 20%); and on its Latin twin, the
+  same documents with each paragraph as catmake writes it, the stricter reading, since the
+  twin has no other script for catmake to find, look up and report at all.
+- The corpus of manual pages: MANUAL_PAGES pages of /usr/share/man (man1, man5, man8),
+  taken evenly in order of path, a leaf a page holding only its include line, so that
+  catmake has groff lay each out as man would. catmake is timed in turns with groff alone
+  run page after page with catmake's arguments, which gives groff's share of the run.
+
 Standard library only; nothing is installed: an anchor missing from PATH is skipped with a
-note (the Debian packages cmark-gfm and pandoc hold them). The generated files live in a
+note (the Debian packages cmark-gfm and pandoc hold them; groff-base holds groff). The generated files live in a
 tempfile.mkdtemp directory removed at the end; --keep DIR copies the source there first. The
 table goes to standard output (and to --output), progress to standard error.
 
     python3 bench/catmake_bench.py                          # build/catmake/catmake, 5 runs
     python3 bench/catmake_bench.py --runs 3 --output /tmp/catmake.md --keep /tmp/corpus
     python3 bench/catmake_bench.py --binary build-bench/catmake/catmake
+    python3 bench/catmake_bench.py --corpus scripts --runs 11
 """
 
 import argparse
@@ -456,7 +471,7 @@ def check_output(program, code, stdout_path):
 # ---------------------------------------------------------------------------------------------
 # The runs.
 
-def run(argv, stdout_path, stderr_path):
+def run(argv, stdout_path, stderr_path, env=None):
     """One run: seconds, exit status (None when it timed out) and ru_maxrss. The child is
     waited for on a pidfd, so the clock stops when it ends, not at a poll. It leads a process
     group of its own, so that a run under /usr/bin/time is ended with the program it runs."""
@@ -464,7 +479,7 @@ def run(argv, stdout_path, stderr_path):
     actions = [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
                (os.POSIX_SPAWN_OPEN, 1, stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666),
                (os.POSIX_SPAWN_OPEN, 2, stderr_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666)]
-    pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions, setpgroup=0)
+    pid = os.posix_spawnp(argv[0], argv, env or os.environ, file_actions=actions, setpgroup=0)
     pidfd = os.pidfd_open(pid)
     ended = []
     try:
@@ -480,10 +495,11 @@ def run(argv, stdout_path, stderr_path):
 
 
 class Program:
-    def __init__(self, name, argv, command, workdir):
+    def __init__(self, name, argv, command, workdir, env=None):
         self.name = name
         self.argv = argv
         self.command = command  # argv as the table shows it
+        self.env = env  # the environment it runs in, where not this script's
         self.stdout = os.path.join(workdir, name + ".out")
         self.stderr = os.path.join(workdir, name + ".err")
         self.times = []
@@ -492,7 +508,7 @@ class Program:
         self.rss_source = None
 
     def once(self, wrapper=()):
-        seconds, code, rss = run([*wrapper, *self.argv], self.stdout, self.stderr)
+        seconds, code, rss = run([*wrapper, *self.argv], self.stdout, self.stderr, self.env)
         if code is None:
             self.timed_out = True
         return seconds, code, rss
@@ -768,19 +784,41 @@ def write_scripts_source(path, paragraphs, count=None):
     return written, len(documents)
 
 
+def time_in_turns(programs, runs, what):
+    """runs timed runs of each, taking turns in an order that rotates from run to run."""
+    for number in range(runs):
+        shift = number % len(programs)
+        for program in programs[shift:] + programs[:shift]:
+            print(f"run {number + 1}/{runs}: {what} {program.name}", file=sys.stderr)
+            seconds, code, _rss = program.once()
+            if code not in (0, 1):
+                sys.exit(f"catmake_bench: catmake exited with {code} on {program.name}")
+            program.times.append(seconds)
+
+
+def median_ratio(a, b):
+    return statistics.median(a.times) / statistics.median(b.times)
+
+
 def measure_scripts(binary, workdir, runs):
-    """catmake on the corpus of scripts and on its Latin twin, taking turns: the rows of the
-    second table."""
+    """catmake on the corpus of scripts, the same run with the transliteration step turned
+    off (CATMAKE_TRANSLITERATION=off: a run of another script written as one "?" a
+    character), and catmake on the Latin twin, taking turns: the rows of the second table."""
     print("writing the corpus of scripts and its Latin twin", file=sys.stderr)
     twins = latin_twins(binary, workdir)
     scripts_source = os.path.join(workdir, "scripts.md")
     latin_source = os.path.join(workdir, "latin.md")
     scripts_size, count = write_scripts_source(scripts_source, SCRIPT_PARAGRAPHS)
     latin_size, _count = write_scripts_source(latin_source, twins, count)
+    step_off = {**os.environ, "CATMAKE_TRANSLITERATION": "off"}
     programs = [Program("scripts", [binary, "-o", os.path.join(workdir, "scripts"),
                                     scripts_source], "catmake -o DIR scripts.md", workdir),
-                Program("latin", [binary, "-o", os.path.join(workdir, "latin"), latin_source],
-                        "catmake -o DIR latin.md", workdir)]
+                Program("scripts, step off", [binary, "-o", os.path.join(workdir, "step-off"),
+                                              scripts_source],
+                        "CATMAKE_TRANSLITERATION=off catmake -o DIR scripts.md", workdir,
+                        step_off),
+                Program("Latin twin", [binary, "-o", os.path.join(workdir, "latin"),
+                                       latin_source], "catmake -o DIR latin.md", workdir)]
     summaries = {}
     for program in programs:
         print(f"untimed run: catmake on {program.name}", file=sys.stderr)
@@ -790,16 +828,10 @@ def measure_scripts(binary, workdir, runs):
         summaries[program.name], _replacements, others = check_catmake(code, program.stderr)
         if others:
             sys.exit(f"catmake_bench: catmake on {program.name}: {others[0]}")
-    for number in range(runs):
-        shift = number % len(programs)
-        for program in programs[shift:] + programs[:shift]:
-            print(f"run {number + 1}/{runs}: catmake on {program.name}", file=sys.stderr)
-            seconds, code, _rss = program.once()
-            if code not in (0, 1):
-                sys.exit(f"catmake_bench: catmake exited with {code} on {program.name}")
-            program.times.append(seconds)
-    scripts, latin = programs
-    ratio = statistics.median(scripts.times) / statistics.median(latin.times)
+    time_in_turns(programs, runs, "catmake on")
+    scripts, off, latin = programs
+    step = median_ratio(scripts, off)
+    twin = median_ratio(scripts, latin)
     languages = ", ".join(SCRIPT_PARAGRAPHS)
     out = ["| Corpus of scripts | Value |", "|---|---|",
            f"| Paragraphs | {sum(map(len, SCRIPT_PARAGRAPHS.values()))}, written in the bench: "
@@ -809,17 +841,176 @@ def measure_scripts(binary, workdir, runs):
            f"| Latin twin | {latin_size / 1e6:.1f} MB ({latin_size:,} bytes): each paragraph as "
            "catmake writes it, the same shape |",
            f"| catmake's messages | scripts: {summaries['scripts']}; twin: "
-           f"{summaries['latin']} |",
+           f"{summaries['Latin twin']} |",
            "",
-           "| Source | Command | Best | Median | Peak resident memory |",
-           "|---|---|---:|---:|---:|"]
+           "| Source | Command | Best | Median | Median ÷ step off | Peak resident memory |",
+           "|---|---|---:|---:|---:|---:|"]
     for program in programs:
         memory = "-" if program.rss is None else f"{program.rss:,} KiB"
         out.append(f"| {program.name} | `{program.command}` | {seconds_text(min(program.times))} "
-                   f"| {seconds_text(statistics.median(program.times))} | {memory} |")
+                   f"| {seconds_text(statistics.median(program.times))} "
+                   f"| {median_ratio(program, off):.2f} | {memory} |")
+    added = statistics.median(scripts.times) - statistics.median(off.times)
     out += ["", "| Bound | Figure | Within |", "|---|---|---|",
-            f"| transliteration adds under 20% | scripts ÷ Latin twin, median: {ratio:.2f} | "
-            f"{'yes' if ratio < 1.2 else 'no'} |"]
+            f"| transliteration adds under 20% | scripts ÷ the same run with the step off, "
+            f"median: {step:.2f} ({added * 1000:.0f} ms) | {'yes' if step < 1.2 else 'no'} |",
+            f"| the stricter reading: under 20% over the Latin twin | scripts ÷ Latin twin, "
+            f"median: {twin:.2f} | {'yes' if twin < 1.2 else 'no'} |"]
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# The corpus of manual pages: pages of /usr/share/man, each included by a leaf of a generated
+# source, so that catmake lays each out through groff as man would.
+
+MAN_ROOT = "/usr/share/man"
+MAN_SECTIONS = ("man1", "man5", "man8")
+MANUAL_PAGES = 200  # taken evenly from the pages in order of path
+MANUAL_PAGE_ROOM = 100_000  # bytes of roff at most: some 2,500 lines, 5 parts, laid out
+MANUAL_SHELF = 15  # pages a top item, whose parts stay within a menu's 99 items
+# groff as catmake runs it (catmake/manual_page.cpp), for the time groff alone takes.
+GROFF = ["groff", "-S", "-Kutf8", "-t", "-mandoc", "-Tutf8", "-rLL=70n", "-rLT=70n", "-P-c",
+         "-P-b", "-P-u", "-P-o"]
+
+
+def manual_page_sources(root):
+    """(path, roff bytes) of the pages to take: NAME.N.gz files of MAN_SECTIONS, not links,
+    not ".so" pointers to another page, at most MANUAL_PAGE_ROOM bytes; MANUAL_PAGES of them
+    taken evenly in order of path. Also how many there were to take from."""
+    found = []
+    for section in MAN_SECTIONS:
+        folder = os.path.join(root, section)
+        if not os.path.isdir(folder):
+            continue
+        for name in sorted(os.listdir(folder)):
+            full = os.path.join(folder, name)
+            if name.endswith(".gz") and os.path.isfile(full) and not os.path.islink(full):
+                found.append(full)
+    found.sort()
+    step = max(1, len(found) // MANUAL_PAGES)
+    pages = []
+    for full in found[::step]:
+        try:
+            with gzip.open(full, "rb") as handle:
+                roff = handle.read(MANUAL_PAGE_ROOM + 1)
+        except (OSError, EOFError):
+            continue
+        first = next((line for line in roff.split(b"\n")
+                      if line.strip() and not line.startswith((b'.\\"', b"'\\\"", b'\\"'))), b"")
+        if len(roff) > MANUAL_PAGE_ROOM or first.startswith(b".so"):
+            continue
+        pages.append((full, roff))
+        if len(pages) == MANUAL_PAGES:
+            break
+    return pages, len(found)
+
+
+def page_title(path):
+    """"ls(1)" for .../man1/ls.1.gz."""
+    name = os.path.basename(path).removesuffix(".gz")
+    stem, _dot, section = name.rpartition(".")
+    return fit(f"{stem}({section})", TITLE_ROOM)
+
+
+def write_manuals_source(path, pages, includes):
+    """Shelves of MANUAL_SHELF pages, a leaf for each holding only its include line (of
+    includes[k] for the k-th page); under the second top item, menus of THIRD_LEVEL_MENU."""
+    with open(path, "w", encoding="utf-8", newline="\n") as out:
+        for number, at in enumerate(range(0, len(pages), MANUAL_SHELF), 1):
+            shelf = pages[at:at + MANUAL_SHELF]
+            first, last = page_title(shelf[0][0]), page_title(shelf[-1][0])
+            out.write(f"# {escaped(fit(f'Manual pages {number:02d}: {first} to {last}', ITEM_WIDTH))}"
+                      "\n\n")
+            for k, (page, _roff) in enumerate(shelf):
+                if number == THIRD_LEVEL_TOP:
+                    if k % THIRD_LEVEL_MENU == 0:
+                        out.write(f"## Pages {k // THIRD_LEVEL_MENU + 1}\n\n")
+                    out.write(f"### {escaped(page_title(page))}\n\n")
+                else:
+                    out.write(f"## {escaped(page_title(page))}\n\n")
+                out.write(f"{{{{#include {includes[at + k]}}}}}\n\n")
+
+
+def groff_alone(pages, workdir, keep=False):
+    """Seconds groff takes over every page, one after another as catmake runs it: the roff on
+    its standard input, the layout to a file; with keep, each layout to a file of its own,
+    whose paths are returned too."""
+    laid = []
+    start = time.monotonic()
+    for k, (path, roff) in enumerate(pages):
+        sink = os.path.join(workdir, f"laid-{k:03d}.txt" if keep else "groff.out")
+        with open(sink, "wb") as out:
+            done = subprocess.run(GROFF, input=roff, stdout=out, stderr=subprocess.DEVNULL)
+        if done.returncode != 0:
+            sys.exit(f"catmake_bench: groff exited with {done.returncode} on {path}")
+        laid.append(sink)
+    return time.monotonic() - start, laid
+
+
+def measure_manuals(binary, workdir, runs):
+    """catmake on the corpus of manual pages, catmake on the same pages laid out by groff
+    beforehand (as plain text: the run without groff), and groff alone, taking turns: the
+    rows of the third table."""
+    if shutil.which("groff") is None:
+        return ["- groff is not on PATH: the manual pages are not timed (Debian package "
+                "groff-base)"]
+    print("choosing the manual pages", file=sys.stderr)
+    pages, candidates = manual_page_sources(MAN_ROOT)
+    if not pages:
+        return [f"- no manual pages under {MAN_ROOT}: not timed"]
+    _seconds, laid = groff_alone(pages, workdir, keep=True)
+    source = os.path.join(workdir, "manuals.md")
+    write_manuals_source(source, pages, [path for path, _roff in pages])
+    laid_source = os.path.join(workdir, "manuals-laid.md")
+    write_manuals_source(laid_source, pages, laid)
+    programs = [Program("manual pages", [binary, "-o", os.path.join(workdir, "manuals"), source],
+                        "catmake -o DIR manuals.md", workdir),
+                Program("layouts", [binary, "-o", os.path.join(workdir, "manuals-laid"),
+                                          laid_source],
+                        "catmake -o DIR manuals-laid.md", workdir)]
+    summaries = []
+    for program in programs:
+        print(f"untimed run: catmake on the {program.name}", file=sys.stderr)
+        code = peak_memory(program, workdir)
+        if program.timed_out:
+            sys.exit(f"catmake_bench: catmake took over {RUN_TIMEOUT} s on the {program.name}")
+        summaries.append(check_catmake(code, program.stderr)[0])
+    groff_times = []
+    for number in range(runs):
+        shift = number % len(programs)
+        for program in programs[shift:] + programs[:shift]:
+            print(f"run {number + 1}/{runs}: catmake on the {program.name}", file=sys.stderr)
+            seconds, code, _rss = program.once()
+            if code not in (0, 1):
+                sys.exit(f"catmake_bench: catmake exited with {code} on the {program.name}")
+            program.times.append(seconds)
+        print(f"run {number + 1}/{runs}: groff alone", file=sys.stderr)
+        groff_times.append(groff_alone(pages, workdir)[0])
+    roff = sum(len(r) for _p, r in pages)
+    pages_run, laid_run = (statistics.median(program.times) for program in programs)
+    out = ["| Corpus of manual pages | Value |", "|---|---|",
+           f"| Pages | {len(pages)} of the {candidates:,} in {', '.join(MAN_SECTIONS)} of "
+           f"{MAN_ROOT}, taken evenly in order of path (no links, no .so pointers, at most "
+           f"{MANUAL_PAGE_ROOM:,} bytes of roff) |",
+           f"| Their roff | {roff / 1e6:.1f} MB ({roff:,} bytes, inflated) |",
+           f"| Source | a leaf a page, each only its include line, {MANUAL_SHELF} a top item; "
+           "the second source includes groff's layout of each page instead |",
+           f"| catmake's messages | pages: {summaries[0]}; layouts: {summaries[1]} |",
+           "",
+           "| Run | Command | Best | Median | Peak resident memory |",
+           "|---|---|---:|---:|---:|"]
+    for program in programs:
+        memory = "-" if program.rss is None else f"{program.rss:,} KiB"
+        out.append(f"| catmake on the {program.name} | `{program.command}` | "
+                   f"{seconds_text(min(program.times))} | "
+                   f"{seconds_text(statistics.median(program.times))} | {memory} |")
+    out += [f"| groff alone, page after page | `{' '.join(GROFF)} < PAGE` | "
+            f"{seconds_text(min(groff_times))} | {seconds_text(statistics.median(groff_times))} "
+            "| - |",
+            "",
+            f"groff's share of catmake's run: {1 - laid_run / pages_run:.0%} (all but catmake's "
+            f"run on the layouts, {laid_run * 1000:.0f} ms, {laid_run / len(pages) * 1000:.2f} ms "
+            "a page; medians)."]
     return out
 
 
@@ -832,9 +1023,10 @@ def parse_arguments():
     parser.add_argument("--runs", type=int, default=5, help="timed runs of each (default 5)")
     parser.add_argument("--output", help="also write the table to this file")
     parser.add_argument("--keep", metavar="DIR", help="copy the generated source into DIR")
-    parser.add_argument("--corpus", choices=("both", "doc", "scripts"), default="both",
+    parser.add_argument("--corpus", choices=("all", "doc", "scripts", "manuals"), default="all",
                         help="time catmake on /usr/share/doc's Markdown, on the corpus of "
-                             "scripts against its Latin twin, or both (default)")
+                             "scripts against the same run without transliteration and its "
+                             "Latin twin, on manual pages of /usr/share/man, or all (default)")
     args = parser.parse_args()
     if args.runs < 1:
         parser.error("--runs must be at least 1")
@@ -907,10 +1099,12 @@ def main():
            f"catmake: {args.binary} ({program_version([args.binary, '--version'])})"]
     try:
         print(f"writing the sources into {workdir}", file=sys.stderr)
-        if args.corpus != "scripts":
+        if args.corpus in ("all", "doc"):
             out += measure_doc(args, workdir)
-        if args.corpus != "doc":
+        if args.corpus in ("all", "scripts"):
             out += ["", *measure_scripts(args.binary, workdir, args.runs)]
+        if args.corpus in ("all", "manuals"):
+            out += ["", *measure_manuals(args.binary, workdir, args.runs)]
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
     emit(out, args.output)

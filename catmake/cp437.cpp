@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <span>
@@ -24,6 +25,34 @@ namespace {
 
 using authoring::Decoded;
 using authoring::DecodeUtf8At;
+
+// DecodeUtf8At for the text of other scripts, a character at a time: well-formed UTF-8 of two
+// to four bytes is taken here, in a few instructions; the rest, malformed bytes included, as
+// DecodeUtf8At takes it. A page of Hangul or Cyrillic is read twice, by ToCp437 and by
+// FindReplacements, and DecodeUtf8At's decoder a byte at a time was the dearest part of both.
+inline bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+[[gnu::always_inline]] inline Decoded DecodeAt(std::string_view text, std::size_t at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    const std::size_t left = text.size() - at;
+    const unsigned char lead = bytes[0];
+    if (lead >= 0xC2 && lead <= 0xDF && left >= 2 && IsContinuation(bytes[1])) {
+        return {static_cast<char32_t>(((lead & 0x1F) << 6) | (bytes[1] & 0x3F)), 2, false};
+    }
+    if (lead >= 0xE0 && lead <= 0xEF && left >= 3 && IsContinuation(bytes[1]) &&
+        IsContinuation(bytes[2])) {
+        const char32_t c = static_cast<char32_t>(((lead & 0x0F) << 12) | ((bytes[1] & 0x3F) << 6) |
+                                                 (bytes[2] & 0x3F));
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) return {c, 3, false};
+    }
+    if (lead >= 0xF0 && lead <= 0xF4 && left >= 4 && IsContinuation(bytes[1]) &&
+        IsContinuation(bytes[2]) && IsContinuation(bytes[3])) {
+        const char32_t c = static_cast<char32_t>(((lead & 0x07) << 18) | ((bytes[1] & 0x3F) << 12) |
+                                                 ((bytes[2] & 0x3F) << 6) | (bytes[3] & 0x3F));
+        if (c >= 0x10000 && c <= 0x10FFFF) return {c, 4, false};
+    }
+    return DecodeUtf8At(text, at);
+}
 
 // The reverse of GlyphTable for 80h-FFh, sorted by character. 20h-7Eh show as themselves and
 // need no table; 00h-1Fh and 7Fh are never written.
@@ -60,6 +89,15 @@ constexpr bool GlyphTableIsReversible() {
            }) == HighGlyphs.end();
 }
 static_assert(GlyphTableIsReversible());
+
+// ByteFor's answers from 80h to the last glyph (U+25xx), by character: a letter of Cyrillic,
+// Greek, Hebrew or Arabic is asked for twice a character, and a table is one look.
+constexpr char32_t LastGlyph = HighGlyphs.back().character;
+constexpr std::array<unsigned char, LastGlyph + 1 - 0x80> BytesByCharacter = [] {
+    std::array<unsigned char, LastGlyph + 1 - 0x80> bytes{};
+    for (const GlyphByte& glyph : HighGlyphs) bytes[glyph.character - 0x80] = glyph.byte;
+    return bytes;
+}();
 
 // The forms that decomposition does not find, or finds worse. Rows by code point. The glyphs
 // of 00h-1Fh and 7Fh are here because their bytes are never written: each gets the plain
@@ -337,7 +375,7 @@ bool StartsWord(std::string_view text, std::size_t at) {
     if (at >= text.size()) return false;
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) return IsAsciiWordByte(byte);
-    const Decoded decoded = DecodeUtf8At(text, at);
+    const Decoded decoded = DecodeAt(text, at);
     const utf8proc_category_t category =
         utf8proc_category(static_cast<utf8proc_int32_t>(decoded.character));
     return !decoded.malformed && category >= UTF8PROC_CATEGORY_LU &&
@@ -365,7 +403,7 @@ struct Run {
 Run FindRun(std::string_view text, std::size_t at, int script) {
     Run run{at, script, 0};
     while (run.end < text.size() && static_cast<unsigned char>(text[run.end]) >= 0x80) {
-        const Decoded decoded = DecodeUtf8At(text, run.end);
+        const Decoded decoded = DecodeAt(text, run.end);
         if (decoded.malformed) break;
         if (run.characters > 0) {
             const int next = ScriptOf(decoded.character);
@@ -393,7 +431,7 @@ void AppendLatin(std::string& written, std::string_view latin, bool spaceless) {
             at += plain;
             continue;
         }
-        const Decoded decoded = DecodeUtf8At(latin, at);
+        const Decoded decoded = DecodeAt(latin, at);
         if (decoded.malformed) {
             written += '?';
         } else if (spaceless) {
@@ -418,9 +456,24 @@ struct StringHash {
 constexpr std::size_t RunCacheCapacity = 1 << 16;
 std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> runCache;
 
+// CATMAKE_TRANSLITERATION=off writes a run of another script as one "?" a character, as
+// catmake did before it transliterated: the benchmark takes the same run with and without the
+// step to tell what the step costs. Nothing else changes, the messages included.
+bool TransliterationIsOff() {
+    static const bool off = [] {
+        const char* value = std::getenv("CATMAKE_TRANSLITERATION");
+        return value != nullptr && std::string_view(value) == "off";
+    }();
+    return off;
+}
+
 // Appends a run of another script in Latin letters.
 void AppendRun(std::string& written, std::string_view run, const Run& found, bool wordAfter) {
     if (IsSignAlone(found) && AppendNearest(written, DecodeUtf8At(run, 0).character, 0)) return;
+    if (TransliterationIsOff()) {
+        written.append(static_cast<std::size_t>(found.characters), '?');
+        return;
+    }
     const bool spaceless = IsWrittenWithoutSpaces(found.script);
     if (spaceless && EndsWord(written)) written += ' ';
     auto cached = runCache.find(run);
@@ -566,11 +619,9 @@ void NoteCharacter(Findings& findings, const Decoded& decoded, int line, int col
 
 unsigned char ByteFor(char32_t c) {
     if (c >= 0x20 && c < 0x7F) return static_cast<unsigned char>(c);
-    if (c < 0x80) return 0;
-    const auto found = std::lower_bound(
-        HighGlyphs.begin(), HighGlyphs.end(), c,
-        [](const GlyphByte& glyph, char32_t key) { return glyph.character < key; });
-    return found != HighGlyphs.end() && found->character == c ? found->byte : 0;
+    // Past the last glyph there is none: Hangul, kana and Han need no look.
+    if (c < 0x80 || c > LastGlyph) return 0;
+    return BytesByCharacter[c - 0x80];
 }
 
 std::string ReplacementFor(char32_t c) {
@@ -590,7 +641,7 @@ std::string ToCp437(std::string_view utf8) {
             previous = static_cast<unsigned char>(utf8[at - 1]);
             continue;
         }
-        const Decoded decoded = DecodeUtf8At(utf8, at);
+        const Decoded decoded = DecodeAt(utf8, at);
         const char32_t c = decoded.character;
         const char32_t before = std::exchange(previous, 0);
         if (decoded.malformed) {
@@ -642,7 +693,7 @@ std::vector<Replacement> FindReplacements(std::string_view utf8) {
             column = 1;
             continue;
         }
-        const Decoded decoded = DecodeUtf8At(utf8, at);
+        const Decoded decoded = DecodeAt(utf8, at);
         const char32_t c = decoded.character;
         const char32_t before = std::exchange(previous, 0);
         if (!decoded.malformed && ByteFor(c) != 0 && NeedsNoScript(c)) {

@@ -2,8 +2,10 @@
 // and Han through the readings ICU's Han-Latin gave as catmake was built.
 #include "catmake/transliterate.h"
 
+#include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
+#include <unicode/uniset.h>
 #include <unicode/uscript.h>
 #include <unicode/utypes.h>
 
@@ -11,6 +13,7 @@
 #include <array>
 #include <iterator>
 #include <memory>
+#include <span>
 
 #include "authoring/utf8.h"
 #include "catmake/han_readings.h"  // made as catmake is built: make_han_readings.cpp
@@ -19,24 +22,9 @@ namespace catmake {
 
 namespace {
 
-// Any-Latin takes Cyrillic by ISO 9 and Greek by its classical scheme, both of which write
-// their letters with marks code page 437 lacks: "Щука" would be "Ŝuka", then "Suka". The BGN
-// schemes spell those sounds in plain letters ("Shchuka", "Elliniká"), so they go first: for
-// Ukrainian's own letters, for the Russian alphabet (Ukrainian words in it read well enough),
-// and for Greek. Every other script, and Cyrillic letters of other languages, is Any-Latin's.
-// The leading Any-Null keeps the first filter to its own step rather than to the whole; the
-// closing NFC puts the marks ICU writes apart back on their letters, where the code page may
-// have the letter with the mark ("Elliniká").
-constexpr char TransliteratorId[] =
-    "Any-Null;"
-    "[\\u0404\\u0406\\u0407\\u0490\\u0454\\u0456\\u0457\\u0491] Ukrainian-Latin/BGN;"
-    "[\\u0401\\u0410-\\u044F\\u0451] Russian-Latin/BGN;"
-    "Greek-Latin/BGN;"
-    "Any-Latin;"
-    "Any-NFC";
-
-// ICU builds the transliterator from rule tables when first asked, some 20 ms: one serves
-// the whole run. Han never reaches it: compiling Han-Latin's rules would take 160 ms more.
+// ICU builds the chain from rule tables when first asked, some 20 ms: one serves the whole
+// run, and only a word that the steps of make_han_readings do not cover asks for it. Han never
+// reaches it: compiling Han-Latin's rules would take 160 ms more.
 struct TransliterationState {
     bool tried = false;
     std::unique_ptr<icu::Transliterator> transliterator;  // null where ICU could not make it
@@ -48,7 +36,7 @@ icu::Transliterator* TheTransliterator() {
         state.tried = true;
         UErrorCode status = U_ZERO_ERROR;
         state.transliterator.reset(icu::Transliterator::createInstance(
-            icu::UnicodeString(TransliteratorId, -1, US_INV), UTRANS_FORWARD, status));
+            icu::UnicodeString(TransliteratorChain, -1, US_INV), UTRANS_FORWARD, status));
         if (U_FAILURE(status)) state.transliterator.reset();
     }
     return state.transliterator.get();
@@ -72,6 +60,166 @@ std::string HanTransliterated(std::string_view utf8) {
         at += decoded.length;
     }
     return latin;
+}
+
+// The steps of make_han_readings, which take a word of a script through what the chain does
+// to it, with rules that ICU compiles without its registry of names. Each rule set and each
+// set of characters is made when a word first needs it.
+struct StepsState {
+    std::array<std::unique_ptr<icu::Transliterator>, std::size(steps::Rules)> rules;
+    std::array<bool, std::size(steps::Rules)> rulesTried{};
+    std::array<std::unique_ptr<icu::UnicodeSet>, std::size(steps::Filters)> filters;
+};
+StepsState stepsState;
+
+icu::Transliterator* RulesOf(int index) {
+    const auto k = static_cast<std::size_t>(index);
+    if (!stepsState.rulesTried[k]) {
+        stepsState.rulesTried[k] = true;
+        const std::string_view text = steps::Rules[k];
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError where;
+        stepsState.rules[k].reset(icu::Transliterator::createFromRules(
+            icu::UnicodeString("catmake-step", -1, US_INV),
+            icu::UnicodeString::fromUTF8(
+                icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))),
+            UTRANS_FORWARD, where, status));
+        if (U_FAILURE(status)) stepsState.rules[k].reset();
+    }
+    return stepsState.rules[k].get();
+}
+
+const icu::UnicodeSet* FilterOf(int index) {
+    const auto k = static_cast<std::size_t>(index);
+    if (stepsState.filters[k] == nullptr) {
+        const std::string_view pattern = steps::Filters[k];
+        UErrorCode status = U_ZERO_ERROR;
+        auto set = std::make_unique<icu::UnicodeSet>(
+            icu::UnicodeString::fromUTF8(
+                icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
+            status);
+        if (U_FAILURE(status)) return nullptr;
+        set->freeze();
+        stepsState.filters[k] = std::move(set);
+    }
+    return stepsState.filters[k].get();
+}
+
+const icu::Normalizer2* NormalizerOf(steps::Kind kind) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = nullptr;
+    switch (kind) {
+        case steps::Kind::Nfc:
+            normalizer = icu::Normalizer2::getNFCInstance(status);
+            break;
+        case steps::Kind::Nfd:
+            normalizer = icu::Normalizer2::getNFDInstance(status);
+            break;
+        case steps::Kind::Nfkc:
+            normalizer = icu::Normalizer2::getNFKCInstance(status);
+            break;
+        case steps::Kind::Nfkd:
+            normalizer = icu::Normalizer2::getNFKDInstance(status);
+            break;
+        default:
+            break;
+    }
+    return U_SUCCESS(status) ? normalizer : nullptr;
+}
+
+bool Apply(int index, icu::UnicodeString& text, int32_t start, int32_t& limit);
+
+// A step on text[start, limit), which it may make longer or shorter: limit follows.
+bool ApplyWhole(const steps::Step& step, icu::UnicodeString& text, int32_t start, int32_t& limit) {
+    switch (step.kind) {
+        case steps::Kind::Group:
+        case steps::Kind::Script:
+            // A compound's steps in turn on the same stretch, as ICU runs them.
+            for (int k = 0; k < step.count && start < limit; ++k) {
+                if (!Apply(steps::Children[step.first + k], text, start, limit)) return false;
+            }
+            return true;
+        case steps::Kind::Rules: {
+            icu::Transliterator* rules = RulesOf(step.rules);
+            if (rules == nullptr) return false;
+            // The rules see the whole text as context, as they do inside the chain.
+            UTransPosition position{0, text.length(), start, limit};
+            rules->finishTransliteration(text, position);
+            limit = position.limit;
+            return true;
+        }
+        default: {
+            const icu::Normalizer2* normalizer = NormalizerOf(step.kind);
+            if (normalizer == nullptr) return false;
+            UErrorCode status = U_ZERO_ERROR;
+            const icu::UnicodeString normalized =
+                normalizer->normalize(text.tempSubString(start, limit - start), status);
+            if (U_FAILURE(status)) return false;
+            text.replace(start, limit - start, normalized);
+            limit = start + normalized.length();
+            return true;
+        }
+    }
+}
+
+// A step with a filter goes over each stretch of the characters it takes in turn, as ICU's
+// filtered transliteration does; the others over the whole.
+bool Apply(int index, icu::UnicodeString& text, int32_t start, int32_t& limit) {
+    const steps::Step& step = steps::Steps[index];
+    const icu::UnicodeSet* filter = nullptr;
+    if (step.kind == steps::Kind::Script) {
+        // Any-Latin's word: the script's characters, and those of no script of their own.
+    } else if (step.filter < 0) {
+        return ApplyWhole(step, text, start, limit);
+    } else if (filter = FilterOf(step.filter); filter == nullptr) {
+        return false;
+    }
+    const auto takes = [&step, filter](UChar32 c) {
+        if (filter != nullptr) return filter->contains(c) != 0;
+        const int script = ScriptOf(static_cast<char32_t>(c));
+        return script == step.script || script == USCRIPT_COMMON || script == USCRIPT_INHERITED;
+    };
+    for (int32_t at = start; at < limit;) {
+        while (at < limit && !takes(text.char32At(at))) at = text.moveIndex32(at, 1);
+        int32_t end = at;
+        while (end < limit && takes(text.char32At(end))) end = text.moveIndex32(end, 1);
+        if (end == at) break;
+        int32_t stretchEnd = end;
+        if (!ApplyWhole(step, text, at, stretchEnd)) return false;
+        limit += stretchEnd - end;
+        at = stretchEnd;
+    }
+    return true;
+}
+
+bool IsOfAlphabet(std::span<const steps::Range> ranges, char32_t c) {
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [c](steps::Range range) { return c >= range.first && c <= range.last; });
+}
+
+// The steps for a word of the script, where every character is of its alphabet.
+const steps::Script* StepsFor(int script, std::string_view utf8) {
+    const auto* found =
+        std::find_if(std::begin(steps::Scripts), std::end(steps::Scripts),
+                     [script](const steps::Script& s) { return s.script == script; });
+    if (found == std::end(steps::Scripts)) return nullptr;
+    const std::span<const steps::Range> ranges(steps::Ranges + found->firstRange,
+                                               static_cast<std::size_t>(found->ranges));
+    for (std::size_t at = 0; at < utf8.size();) {
+        const authoring::Decoded decoded = authoring::DecodeUtf8At(utf8, at);
+        if (decoded.malformed || !IsOfAlphabet(ranges, decoded.character)) return nullptr;
+        at += decoded.length;
+    }
+    return found;
+}
+
+bool ByOwnSteps(const steps::Script& script, std::string_view utf8, std::string& latin) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    int32_t limit = text.length();
+    if (!Apply(script.step, text, 0, limit)) return false;
+    text.toUTF8String(latin);
+    return true;
 }
 
 }  // namespace
@@ -115,6 +263,15 @@ std::string ScriptName(int script) {
 
 std::string Transliterated(std::string_view utf8, int script) {
     if (script == USCRIPT_HAN) return HanTransliterated(utf8);
+    if (const steps::Script* own = StepsFor(script, utf8); own != nullptr) {
+        if (std::string latin; ByOwnSteps(*own, utf8, latin)) return latin;
+    }
+    return TransliteratedByChain(utf8);
+}
+
+bool HasOwnSteps(std::string_view utf8, int script) { return StepsFor(script, utf8) != nullptr; }
+
+std::string TransliteratedByChain(std::string_view utf8) {
     icu::Transliterator* transliterator = TheTransliterator();
     if (transliterator == nullptr) return std::string(utf8);
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(

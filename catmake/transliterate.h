@@ -8,6 +8,23 @@
 
 namespace catmake {
 
+// The transliterator text of another script goes through, as ICU names its steps.
+// Any-Latin takes Cyrillic by ISO 9 and Greek by its classical scheme, both of which write
+// their letters with marks code page 437 lacks: "Щука" would be "Ŝuka", then "Suka". The BGN
+// schemes spell those sounds in plain letters ("Shchuka", "Elliniká"), so they go first: for
+// Ukrainian's own letters, for the Russian alphabet (Ukrainian words in it read well enough),
+// and for Greek. Every other script, and Cyrillic letters of other languages, is Any-Latin's.
+// The leading Any-Null keeps the first filter to its own step rather than to the whole; the
+// closing NFC puts the marks ICU writes apart back on their letters, where the code page may
+// have the letter with the mark ("Elliniká").
+inline constexpr char TransliteratorChain[] =
+    "Any-Null;"
+    "[\\u0404\\u0406\\u0407\\u0490\\u0454\\u0456\\u0457\\u0491] Ukrainian-Latin/BGN;"
+    "[\\u0401\\u0410-\\u044F\\u0451] Russian-Latin/BGN;"
+    "Greek-Latin/BGN;"
+    "Any-Latin;"
+    "Any-NFC";
+
 // ICU's code for the script a character is of (its UScriptCode).
 int ScriptOf(char32_t c);
 // A script that Latin letters stand in for: not Latin, nor the scripts of the characters that
@@ -27,6 +44,12 @@ std::string ScriptName(int script);
 // that code page 437 may lack ("Malʹchik", "zhōng wén"). Text ICU has no Latin for comes back
 // as it is, and so does all of it if ICU cannot make its transliterator.
 std::string Transliterated(std::string_view utf8, int script);
+// The same through TransliteratorChain as ICU makes it, which Transliterated takes only for
+// words its own steps do not cover: for a test that holds the two to the same letters.
+std::string TransliteratedByChain(std::string_view utf8);
+// Whether Transliterated takes the word through the steps that make_han_readings took from
+// the chain as catmake was built (every character of it of their alphabet) and not the chain.
+bool HasOwnSteps(std::string_view utf8, int script);
 
 // c's name in the Unicode character database, in capitals: "GRINNING FACE". Empty where it
 // has none: controls, private use, code points not assigned.

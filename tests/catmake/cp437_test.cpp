@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iomanip>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -15,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/utf8.h"
+#include "catmake/source.h"
 #include "catmake/transliterate.h"
 #include "platform/glyphs.h"
 
@@ -140,6 +144,150 @@ TEST(Cp437Transliteration, WritesEachScriptInLatinLetters) {
     }
     EXPECT_EQ(ReplacementFor(U'λ'), "l");
     EXPECT_EQ(ReplacementFor(U'★'), "[BLACK STAR]");
+}
+
+// A word of the scripts catmake meets most goes through the steps taken from ICU's chain as
+// catmake was built, which skip the 13 ms ICU spends on its registry of names; they must
+// write each word as the chain does, letter for letter: each character of their alphabets
+// alone, every pair of them (for Hangul: every final with every initial and vowel after it,
+// where the hyphens of "moglog-eun" come from), and words of three to eight at random.
+TEST(Cp437Transliteration, OwnStepsWriteWhatTheChainWrites) {
+    struct Case {
+        std::string_view script;
+        char32_t sample;  // a letter of it
+    };
+    static constexpr Case cases[] = {
+        {"Hangul", U'한'}, {"Cyrillic", U'Щ'},  {"Greek", U'λ'},     {"Hebrew", U'ש'},
+        {"Arabic", U'م'},  {"Hiragana", U'の'}, {"Katakana", U'カ'},
+    };
+    std::mt19937 random(26);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const int script = ScriptOf(c.sample);
+        ASSERT_EQ(ScriptName(script), c.script);
+        std::vector<std::string> letters;
+        for (char32_t code = 0x370; code < 0xFFFF; ++code) {
+            if (ScriptOf(code) == script && HasOwnSteps(Utf8(code), script)) {
+                letters.push_back(Utf8(code));
+            }
+        }
+        ASSERT_GE(letters.size(), 20u) << "no steps for the script: it takes the chain";
+        std::vector<std::string> words = letters;
+        if (c.script == "Hangul") {
+            // A syllable is 0xAC00 + (initial * 21 + vowel) * 28 + final.
+            for (char32_t final = 0; final < 28; ++final) {
+                for (char32_t next = 0; next < 19 * 21; ++next) {
+                    words.push_back(Utf8(0xAC00 + 21 * 28 + final) + Utf8(0xAC00 + next * 28));
+                }
+            }
+        } else {
+            for (const std::string& first : letters) {
+                for (const std::string& second : letters) words.push_back(first + second);
+            }
+        }
+        std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+        for (int k = 0; k < 3000; ++k) {
+            std::string word;
+            for (int length = 3 + k % 6; length > 0; --length) word += letters[pick(random)];
+            words.push_back(word);
+        }
+        int wrong = 0;
+        for (const std::string& word : words) {
+            ASSERT_TRUE(HasOwnSteps(word, script)) << word;
+            const std::string expected = TransliteratedByChain(word);
+            const std::string got = Transliterated(word, script);
+            if (got != expected && ++wrong <= 5) {
+                ADD_FAILURE() << word << ": the chain writes " << expected << ", the steps " << got;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "of " << words.size() << " words";
+    }
+}
+
+// The Korean text this machine has: Markdown under /usr/share/doc with Hangul in it (a stock
+// Debian has none; a machine with such a README gets it tested) and the Korean manual pages
+// of /usr/share/man/ko, their roff as it stands. Every word of Hangul comes out in Latin
+// letters, with no "?", as ICU's chain writes it.
+TEST(Cp437Transliteration, KoreanTextOfThisMachine) {
+    namespace fs = std::filesystem;
+    const auto hangulWords = [](std::string_view text) {
+        std::vector<std::string> words;
+        std::string word;
+        for (std::size_t at = 0; at < text.size();) {
+            const authoring::Decoded decoded = authoring::DecodeUtf8At(text, at);
+            const bool hangul =
+                !decoded.malformed && decoded.character >= 0xAC00 && decoded.character <= 0xD7A3;
+            if (hangul) {
+                word.append(text.substr(at, decoded.length));
+            } else if (!word.empty()) {
+                words.push_back(std::move(word));
+                word.clear();
+            }
+            at += decoded.length;
+        }
+        if (!word.empty()) words.push_back(word);
+        return words;
+    };
+    struct Found {
+        std::vector<std::string> markdown, pages;
+    } found;
+    constexpr std::size_t Wanted = 3;  // of each kind
+    std::error_code error;
+    const auto collect = [&](const fs::path& root, bool markdown) {
+        for (fs::recursive_directory_iterator
+                 it(root, fs::directory_options::skip_permission_denied, error),
+             end;
+             it != end && (markdown ? found.markdown : found.pages).size() < Wanted;
+             it.increment(error)) {
+            const std::string path = it->path().string();
+            const bool wanted = markdown ? IsMarkdownName(path) : path.ends_with(".gz");
+            std::error_code kind;
+            if (error || !wanted || it->is_symlink(kind) || !it->is_regular_file(kind)) continue;
+            SourceFile file;
+            std::string failure;
+            if (ReadSource(path, file, failure) && !hangulWords(file.text).empty()) {
+                (markdown ? found.markdown : found.pages).push_back(path);
+            }
+        }
+    };
+    collect("/usr/share/doc", true);
+    collect("/usr/share/man/ko", false);
+    if (found.markdown.empty() && found.pages.empty()) {
+        GTEST_SKIP() << "no Korean text in /usr/share/doc or /usr/share/man/ko";
+    }
+    const int hangul = ScriptOf(U'한');
+    std::vector<std::string> paths = found.markdown;
+    paths.insert(paths.end(), found.pages.begin(), found.pages.end());
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        SourceFile file;
+        std::string failure;
+        ASSERT_TRUE(ReadSource(path, file, failure)) << failure;
+        const std::vector<std::string> words = hangulWords(file.text);
+        std::string joined;
+        for (const std::string& word : words) {
+            if (!joined.empty()) joined += ' ';
+            joined += word;
+            ASSERT_EQ(Transliterated(word, hangul), TransliteratedByChain(word)) << word;
+        }
+        const std::string written = ToCp437(joined);
+        EXPECT_TRUE(std::all_of(written.begin(), written.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || c == ' ' || c == '-';
+        })) << written.substr(0, 200);
+        const std::vector<Replacement> found437 = FindReplacements(file.text);
+        const auto entry =
+            std::find_if(found437.begin(), found437.end(), [&](const Replacement& r) {
+                return r.kind == ReplacementKind::Transliterated && r.script == hangul;
+            });
+        ASSERT_NE(entry, found437.end());
+        std::size_t syllables = 0;
+        for (const std::string& word : words) syllables += word.size() / 3;  // 3 bytes each
+        EXPECT_GE(static_cast<std::size_t>(entry->count), syllables);
+    }
+    if (found.markdown.empty()) {
+        std::cout << "[          ] no Markdown with Hangul in /usr/share/doc; "
+                  << found.pages.size() << " Korean manual pages taken\n";
+    }
 }
 
 TEST(Cp437Decoding, EachMalformedByteIsOneQuestionMark) {
