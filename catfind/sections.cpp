@@ -150,16 +150,22 @@ bool Activate(FileState& state, bool filter) {
     return true;
 }
 
-// The CRs in bytes, each a line end. Counted into a byte per run of 255, which the compiler
-// turns into SIMD adds of 16 or 32 bytes at a time: a wider count costs the widening.
+// The CRs in bytes, each a line end. Counted 32 bytes at a time into a byte: a loop of a
+// fixed count is one that the compiler turns into SIMD compares and adds at -O2 as well as
+// -O3, where a loop over a run of any length stays a byte at a time.
 int LineEnds(std::string_view bytes) {
+    constexpr std::size_t Chunk = 32;
     int total = 0;
-    for (std::size_t at = 0; at < bytes.size(); at += 255) {
-        const std::string_view run = bytes.substr(at, 255);
+    std::size_t at = 0;
+    for (; bytes.size() - at >= Chunk; at += Chunk) {
+        const char* chunk = bytes.data() + at;
         unsigned char count = 0;
-        for (const char c : run) count = static_cast<unsigned char>(count + (c == '\r'));
+        for (std::size_t k = 0; k < Chunk; ++k) {
+            count = static_cast<unsigned char>(count + (chunk[k] == '\r'));
+        }
         total += count;
     }
+    for (; at < bytes.size(); ++at) total += bytes[at] == '\r' ? 1 : 0;
     return total;
 }
 
