@@ -30,12 +30,12 @@ FileIdentity IdentityOf(const std::string& path) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-int LineOf(cmark_node* node) { return cmark_node_get_start_line(node); }
+int LineOf(cmark_node* node) { return StartLine(node); }
 int ColumnOf(cmark_node* node) { return std::max(1, cmark_node_get_start_column(node)); }
 
 // Whether any source line of the block is an include line.
 bool HoldsIncludeLine(cmark_node* block, const SourceFile& file) {
-    for (int k = LineOf(block); k <= cmark_node_get_end_line(block); ++k) {
+    for (int k = LineOf(block); k <= EndLine(block); ++k) {
         if (IncludePath(file.Line(k))) return true;
     }
     return false;

@@ -4,6 +4,7 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "authoring/text.h"
 #include "catalogue/menu_list.h"
@@ -14,6 +15,7 @@
 #include "catmake/line_range.h"
 #include "catmake/links.h"
 #include "catmake/markdown.h"
+#include "catmake/pieces.h"
 #include "catmake/split.h"
 
 namespace catmake {
@@ -21,7 +23,7 @@ namespace catmake {
 namespace {
 constexpr int ThirdLevelTop = catalogue::ThirdLevelTopItem;
 
-int LineOf(cmark_node* node) { return cmark_node_get_start_line(node); }
+int LineOf(cmark_node* node) { return StartLine(node); }
 int ColumnOf(cmark_node* node) { return std::max(1, cmark_node_get_start_column(node)); }
 
 // Where the text that comes next stands: under which kind of heading.
@@ -37,7 +39,23 @@ struct Build {
     bool saidUnshown = false;  // text that no screen shows, said once a place
     Place place = Place::Nothing;
     bool afterChapters = false;  // under the menu heading, a chapters line came
+    // The source's pieces, when it is parsed a piece at a time: the plan keeps its own copy
+    // of each heading and text it says something of later, as the piece is let go.
+    const PieceReader* pieces = nullptr;
 };
+
+// The node as the plan may keep it: in a source parsed a piece at a time, its lines parsed
+// again to last (only its first line, for text whose place alone is said).
+cmark_node* Kept(Build& build, cmark_node* node, bool whole) {
+    if (build.pieces == nullptr) return node;
+    const int first = StartLine(node);
+    cmark_node* document = LastingText(*build.pieces, first, whole ? EndLine(node) : first);
+    build.plan.documents[document] = &build.source;
+    cmark_node* kept = cmark_node_first_child(document);
+    if (kept != nullptr && cmark_node_get_type(kept) == cmark_node_get_type(node)) return kept;
+    return whole ? MadeHeading(build.plan, build.source, first, InlineText(node))
+                 : (kept != nullptr ? kept : node);
+}
 
 // Said at the node's line of its own file.
 void Say(Build& build, cmark_node* node, Severity severity, std::string text) {
@@ -66,11 +84,18 @@ void PlaceText(Build& build, cmark_node* block) {
     } else if (!second.thirds.empty()) {
         second.thirds.back().blocks.push_back(block);
     } else if (second.ownText == nullptr) {
-        second.ownText = block;  // said by CheckShape, which knows the whole top item
+        second.ownText =
+            Kept(build, block, false);  // said by CheckShape, which knows the whole top item
     }
 }
 
-void PlaceHeading(Build& build, cmark_node* heading, int level) {
+void PlaceHeading(Build& build, cmark_node* given, int level) {
+    cmark_node* heading = given;
+    const bool placed =
+        level == 1 || (level == 2 && !build.tops.empty()) ||
+        (level == 3 && build.tops.size() == static_cast<std::size_t>(ThirdLevelTop) &&
+         !build.tops.back().seconds.empty());
+    if (placed) heading = Kept(build, given, true);
     build.saidUnshown = false;
     build.afterChapters = false;
     build.place = Place::Nothing;  // after a heading that makes no item
@@ -127,7 +152,7 @@ void PlaceChapters(Build& build, int line, const std::string& path) {
 // among lines of text would be read as text.
 void PlaceParagraph(Build& build, cmark_node* block) {
     const int first = LineOf(block);
-    const int last = cmark_node_get_end_line(block);
+    const int last = EndLine(block);
     std::vector<std::string> paths;
     for (int k = first; k <= last; ++k) {
         if (std::optional<std::string> path = ChaptersPath(build.source.Line(k))) {
@@ -150,9 +175,10 @@ void PlaceParagraph(Build& build, cmark_node* block) {
     }
 }
 
-void Shape(Build& build, cmark_node* document) {
+void Shape(Build& build, cmark_node* document, const Piece* piece = nullptr) {
     for (cmark_node* block = cmark_node_first_child(document); block != nullptr;
          block = cmark_node_next(block)) {
+        if (piece != nullptr && !IsOwnBlock(*piece, block)) continue;
         const int level = HeadingLevel(block);
         if (level >= 1 && level <= 3) {
             PlaceHeading(build, block, level);
@@ -324,6 +350,97 @@ Entry MakeTop(Build& build, const Top& top, bool thirdLevel) {
     return entry;
 }
 
+// How far the entries are made of a plan that grows a piece at a time: as MakeTop makes them,
+// each leaf as soon as its piece is parsed, a menu once no more items may come to it.
+struct Made {
+    std::size_t top = 0;     // the top item being made
+    std::size_t second = 0;  // its items made
+    std::size_t third = 0;   // the items made of its item being made, under the second top item
+    bool begun = false;      // the top item's entry is in the outline
+    bool menuBegun = false;  // its item's menu is begun
+    bool topSaid = false;    // CheckCapacity's, for the top menu, the top item's, the menu's
+    bool said = false;
+    bool menuSaid = false;
+    Entry menu;
+};
+
+// The leaves that a piece completed laid out, and their blocks let go; final once the last
+// piece is placed, so that the menus still open are closed.
+void MakeEntries(Build& build, Outline& outline, Made& made, bool final) {
+    constexpr auto Width = static_cast<std::size_t>(catalogue::MenuLineWidth);
+    while (made.top < build.tops.size()) {
+        Top& top = build.tops[made.top];
+        const bool thirdLevel = made.top + 1 == static_cast<std::size_t>(ThirdLevelTop);
+        const bool lastTop = made.top + 1 == build.tops.size();
+        if (!made.begun) {
+            outline.top.push_back({ItemText(build, top.heading, Width), {}, {}});
+            made = {made.top, 0, 0, true, false, made.topSaid, false, false, {}};
+        }
+        Entry& entry = outline.top.back();
+        while (made.second < top.seconds.size()) {
+            Second& second = top.seconds[made.second];
+            if (!thirdLevel) {
+                const std::size_t before = entry.items.size();
+                AddLeaf(build, second.leaf, entry.items);
+                CheckCapacity(build, entry.items, before, second.leaf.heading, made.said);
+                second.leaf.blocks.clear();
+                ++made.second;
+                continue;
+            }
+            if (!made.menuBegun) {
+                made.menu = {ItemText(build, second.leaf.heading, Width), {}, {}};
+                made.menuBegun = true;
+                made.third = 0;
+                made.menuSaid = false;
+            }
+            for (; made.third < second.thirds.size(); ++made.third) {
+                Leaf& third = second.thirds[made.third];
+                const std::size_t before = made.menu.items.size();
+                AddLeaf(build, third, made.menu.items);
+                CheckCapacity(build, made.menu.items, before, third.heading, made.menuSaid);
+                third.blocks.clear();
+            }
+            if (!final && lastTop && made.second + 1 == top.seconds.size()) return;
+            const std::size_t before = entry.items.size();
+            entry.items.push_back(std::move(made.menu));
+            CheckCapacity(build, entry.items, before, second.leaf.heading, made.said);
+            made.menuBegun = false;
+            ++made.second;
+        }
+        if (!final && lastTop) return;
+        CheckCapacity(build, outline.top, made.top, top.heading, made.topSaid);
+        ++made.top;
+        made.begun = false;
+    }
+}
+
+// A source parsed a piece at a time: each piece placed and its leaves laid out before the next
+// is parsed. The checks of the whole shape come last, and their messages stand first among
+// those at one place, as they do where the whole source is parsed at once.
+void BuildInPieces(Build& build, Outline& outline, std::size_t pieceBytes) {
+    ForgetDocumentPlaces();  // no include line: no leaf shows a file of its own
+    const PieceReader reader = StartPieces(build.source, pieceBytes);
+    PieceReader cursor = reader;
+    build.pieces = &reader;
+    Made made;
+    for (Piece piece; ReadPiece(cursor, piece);) {
+        build.plan.documents[piece.document] = &build.source;
+        Shape(build, piece.document, &piece);
+        MakeEntries(build, outline, made, false);
+        build.plan.documents.erase(piece.document);
+        ReleasePieces();
+    }
+    MakeEntries(build, outline, made, true);
+    const std::size_t before = build.messages.findings.size();
+    CheckShape(build);
+    for (std::size_t k = before; k < build.messages.findings.size(); ++k) {
+        build.messages.findings[k].sequence = INT_MIN + static_cast<int>(k - before);
+    }
+    outline.files.assign(build.reading.scanned.begin(), build.reading.scanned.end());
+    ForgetDocumentPlaces();
+    ReleaseDocuments();
+}
+
 // The plan's menus and sections, the structure's rules checked.
 // The files each leaf shows (links.h): the leaf's own file where it is not the source (a
 // chapter, a book's page), and every file its include lines name, each at the leaf's menu path.
@@ -377,7 +494,8 @@ Reading StartReading(const SourceFile& source, Messages& messages) {
     return reading;
 }
 
-void BuildOutline(const SourceFile& given, Outline& outline, Messages& messages) {
+void BuildOutline(const SourceFile& given, Outline& outline, Messages& messages,
+                  std::size_t pieceBytes) {
     // Front matter is no text of the document: its lines are read as blank ones.
     FrontMatter front;
     SourceFile stripped;
@@ -386,6 +504,14 @@ void BuildOutline(const SourceFile& given, Outline& outline, Messages& messages)
     if (!IsCheapToParse(reading, source)) return;
     MenuPlan plan;
     Build build{source, messages, reading, plan, plan.tops};
+    // Pieces need every leaf's text to be its own file's: a file that an include or a
+    // chapters line names may show in a leaf that a link of any leaf leads to.
+    const std::string_view text = source.text;
+    if (pieceBytes > 0 && front.title.empty() && text.find("{{#include") == std::string::npos &&
+        text.find("{{#chapters") == std::string::npos) {
+        BuildInPieces(build, outline, pieceBytes);
+        return;
+    }
     cmark_node* document = AddDocument(plan, source);
     PlaceTitle(build, document, front);
     Shape(build, document);
