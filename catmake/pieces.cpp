@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "catalogue/menu_list.h"
 #include "catmake/markdown.h"
 
 namespace catmake {
@@ -214,21 +215,37 @@ std::string PieceText(const PieceReader& reader, int first, int last, bool defin
     return text;
 }
 
-// Whether the document has a heading that begins at line of its own.
-bool HeadingAt(cmark_node* document, int line) {
+// The level of the heading that begins at line of the document, 0 for none.
+int HeadingAt(cmark_node* document, int line) {
     for (cmark_node* block = cmark_node_last_child(document); block != nullptr;
          block = cmark_node_previous(block)) {
         if (cmark_node_get_type(block) == CMARK_NODE_FOOTNOTE_DEFINITION) continue;  // moved
         const int start = cmark_node_get_start_line(block);
-        if (start < line) return false;
-        if (start == line) return cmark_node_get_type(block) == CMARK_NODE_HEADING;
+        if (start < line) return 0;
+        if (start == line && cmark_node_get_type(block) == CMARK_NODE_HEADING) {
+            return cmark_node_get_heading_level(block);
+        }
+        if (start == line) return 0;
     }
-    return false;
+    return 0;
+}
+
+// Level-1 headings at the top level of the piece's own text.
+int TopHeadings(const Piece& piece) {
+    int count = 0;
+    for (cmark_node* block = cmark_node_first_child(piece.document); block != nullptr;
+         block = cmark_node_next(block)) {
+        const int line = cmark_node_get_start_line(block);
+        count += line >= piece.first && line <= piece.last &&
+                 cmark_node_get_type(block) == CMARK_NODE_HEADING &&
+                 cmark_node_get_heading_level(block) == 1;
+    }
+    return count;
 }
 }  // namespace
 
 PieceReader StartPieces(const SourceFile& source, std::size_t pieceBytes) {
-    PieceReader reader{source, pieceBytes, {}, {}, {}, 0, 1};
+    PieceReader reader{source, pieceBytes, {}, {}, {}, 0, 1, 0};
     std::string_view fence;
     bool paragraphStart = true;  // a definition may begin here
     for (int k = 1; k <= LineCount(source); ++k) {
@@ -291,13 +308,18 @@ bool ReadPiece(PieceReader& reader, Piece& piece) {
         piece.first = ownFirst;
         piece.last = ownFirst + end - reader.line;
         if (last) {
-            reader.line = count + 1;
+            reader.line = count + 1;  // no piece after it: its headings are not counted
             return true;
         }
         // The heading that is to begin the next piece is one of the top level: every block
-        // before it was closed. Else it stands in a block the text must hold whole.
-        if (HeadingAt(piece.document, piece.last)) {
-            --piece.last;
+        // before it was closed. Else it stands in a block the text must hold whole. A level 3
+        // begins an item only under the second top item: elsewhere the text after it goes
+        // on with the leaf before it.
+        const int level = HeadingAt(piece.document, piece.last);
+        --piece.last;
+        const int tops = reader.tops + TopHeadings(piece);
+        if (level == 1 || level == 2 || (level == 3 && tops == catalogue::ThirdLevelTopItem)) {
+            reader.tops = tops;
             reader.line = end;
             return true;
         }

@@ -35,6 +35,7 @@ struct PieceReader {
     std::unordered_map<std::string, Definition> notes;  // of each footnote's label
     std::size_t split = 0;                              // the next of splits to look at
     int line = 1;                                       // where the next piece begins
+    int tops = 0;  // level-1 headings before it: a level 3 ends a piece under the second alone
 };
 
 // The lines where a piece may end and the definitions, found line by line outside code
