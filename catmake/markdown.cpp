@@ -26,7 +26,7 @@ constexpr std::string_view IncludeEnd = "}}";
 // and a run out of memory is to end as any failed run does, with a message and exit 2. So a
 // failed allocation throws std::bad_alloc, which RunCatmake catches; cmark-gfm is built with
 // unwind tables, and no document parsed in the run is used again. Every allocation is zeroed
-// (the chunks come from calloc and are never reused before ReleaseDocuments), carries its size
+// (the chunks come from calloc and are never reused: a release frees them), carries its size
 // in a header for realloc, and is never freed alone.
 constexpr std::size_t ChunkBytes = std::size_t{4} << 20;
 constexpr std::size_t Header = 8;  // the size, and the alignment of every allocation
@@ -237,8 +237,8 @@ cmark_node* Parse(std::string_view text, cmark_mem* memory) {
 
 cmark_node* ParseMarkdown(std::string_view text) { return Parse(text, &lastingMemory); }
 
-cmark_node* ParseLines(std::string_view text, std::vector<int> sourceLines, bool lasting) {
-    cmark_node* document = Parse(text, lasting ? &lastingMemory : &passingMemory);
+cmark_node* ParseLines(std::string_view text, std::vector<int> sourceLines, bool toLast) {
+    cmark_node* document = Parse(text, toLast ? &lastingMemory : &passingMemory);
     lineMaps[document] = std::move(sourceLines);
     return document;
 }

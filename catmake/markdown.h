@@ -48,9 +48,9 @@ struct CostlyText {
 CostlyText FindCostlyText(std::string_view text, std::size_t cellRoom, std::size_t markRoom);
 
 // Text made of lines of a file, parsed: sourceLines holds, for each line of text, the line of
-// the file it is, which StartLine and EndLine give for its nodes. A lasting document lives
-// until ReleaseDocuments, any other until ReleasePieces.
-cmark_node* ParseLines(std::string_view text, std::vector<int> sourceLines, bool lasting);
+// the file it is, which StartLine and EndLine give for its nodes. A document parsed toLast
+// lives until ReleaseDocuments, any other until ReleasePieces.
+cmark_node* ParseLines(std::string_view text, std::vector<int> sourceLines, bool toLast);
 void ReleasePieces();
 
 // The lines of its file where a node begins and ends.
