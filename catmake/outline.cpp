@@ -40,7 +40,8 @@ struct Build {
     Place place = Place::Nothing;
     bool afterChapters = false;  // under the menu heading, a chapters line came
     // The source's pieces, when it is parsed a piece at a time: the plan keeps its own copy
-    // of each heading and text it says something of later, as the piece is let go.
+    // of each heading and text it says something of later, as the piece is let go (a leaf's
+    // heading and blocks are used no more once the leaf is laid out, with its piece).
     const PieceReader* pieces = nullptr;
 };
 
@@ -91,11 +92,10 @@ void PlaceText(Build& build, cmark_node* block) {
 
 void PlaceHeading(Build& build, cmark_node* given, int level) {
     cmark_node* heading = given;
-    const bool placed =
-        level == 1 || (level == 2 && !build.tops.empty()) ||
-        (level == 3 && build.tops.size() == static_cast<std::size_t>(ThirdLevelTop) &&
-         !build.tops.back().seconds.empty());
-    if (placed) heading = Kept(build, given, true);
+    // A menu's heading is said of once its menu is whole; a leaf's while its piece is read.
+    const bool menu =
+        level == 1 || (level == 2 && build.tops.size() == static_cast<std::size_t>(ThirdLevelTop));
+    if (menu) heading = Kept(build, given, true);
     build.saidUnshown = false;
     build.afterChapters = false;
     build.place = Place::Nothing;  // after a heading that makes no item
