@@ -138,12 +138,16 @@ void RenderInclude(Reading& reading, const SourceFile& from, int line, const std
         return;
     }
     if (!IsCheapToParse(reading, included)) return;
-    cmark_node* document = ParseMarkdown(included.text);
+    // Nothing of the document is used once its lines are laid out: its nodes go at once, so
+    // that a source of many includes holds one file's (and those it includes) at a time.
+    ArenaMark mark;
+    cmark_node* document = ParseAbove(included.text, mark);
     reading.chain.push_back(full);
     reading.chainFiles.push_back(IdentityOf(full));
     RenderBlocks(reading, included, TopBlocks(document), lines, breaks, depth + 1);
     reading.chain.pop_back();
     reading.chainFiles.pop_back();
+    ReleaseTo(mark);
 }
 
 void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cmark_node*>& blocks,

@@ -243,6 +243,23 @@ cmark_node* ParseLines(std::string_view text, std::vector<int> sourceLines, bool
     return document;
 }
 
+cmark_node* ParseAbove(std::string_view text, ArenaMark& mark) {
+    mark = {passing.chunks.size(), passing.chunks.empty() ? 0 : passing.chunks.back().used};
+    return Parse(text, &passingMemory);
+}
+
+void ReleaseTo(const ArenaMark& mark) {
+    std::vector<Chunk>& chunks = passing.chunks;
+    for (std::size_t k = mark.chunks; k < chunks.size(); ++k) std::free(chunks[k].bytes);
+    chunks.resize(std::min(chunks.size(), mark.chunks));
+    if (!chunks.empty()) {
+        Chunk& last = chunks.back();
+        std::memset(last.bytes + mark.used, 0, last.used - mark.used);  // zeroed, as calloc's
+        last.used = mark.used;
+    }
+    passing.lastAllocation = nullptr;
+}
+
 void ReleasePieces() {
     for (auto at = lineMaps.begin(); at != lineMaps.end();) {
         at = IsInArena(passing, at->first) ? lineMaps.erase(at) : std::next(at);

@@ -53,6 +53,16 @@ CostlyText FindCostlyText(std::string_view text, std::size_t cellRoom, std::size
 cmark_node* ParseLines(std::string_view text, std::vector<int> sourceLines, bool toLast);
 void ReleasePieces();
 
+// A document parsed for a while, among the pieces' (an included file's, while it is laid
+// out): ReleaseTo(mark) frees it, and every document parsed after it, where the others are
+// kept to the end of the run.
+struct ArenaMark {
+    std::size_t chunks = 0;
+    std::size_t used = 0;  // of the last of them
+};
+cmark_node* ParseAbove(std::string_view text, ArenaMark& mark);
+void ReleaseTo(const ArenaMark& mark);
+
 // The lines of its file where a node begins and ends.
 int StartLine(cmark_node* node);
 int EndLine(cmark_node* node);
