@@ -417,14 +417,20 @@ void MakeEntries(Build& build, Outline& outline, Made& made, bool final) {
 // A source parsed a piece at a time: each piece placed and its leaves laid out before the next
 // is parsed. The checks of the whole shape come last, and their messages stand first among
 // those at one place, as they do where the whole source is parsed at once.
-void BuildInPieces(Build& build, Outline& outline, std::size_t pieceBytes) {
+void BuildInPieces(Build& build, Outline& outline, const FrontMatter& front,
+                   std::size_t pieceBytes) {
     ForgetDocumentPlaces();  // no include line: no leaf shows a file of its own
-    const PieceReader reader = StartPieces(build.source, pieceBytes);
-    PieceReader cursor = reader;
+    PieceReader reader = StartPieces(build.source, pieceBytes);
+    // The title may be one top item more than the level-1 headings count.
+    reader.titled = !front.title.empty();
     build.pieces = &reader;
     Made made;
-    for (Piece piece; ReadPiece(cursor, piece);) {
+    bool first = true;
+    for (Piece piece; ReadPiece(reader, piece); first = false) {
         build.plan.documents[piece.document] = &build.source;
+        // The first heading of the menus is in the first piece, or is the heading after it
+        // that begins the next.
+        if (first) PlaceTitle(build, piece.document, front);
         Shape(build, piece.document, &piece);
         MakeEntries(build, outline, made, false);
         build.plan.documents.erase(piece.document);
@@ -507,9 +513,9 @@ void BuildOutline(const SourceFile& given, Outline& outline, Messages& messages,
     // Pieces need every leaf's text to be its own file's: a file that an include or a
     // chapters line names may show in a leaf that a link of any leaf leads to.
     const std::string_view text = source.text;
-    if (pieceBytes > 0 && front.title.empty() && text.find("{{#include") == std::string::npos &&
+    if (pieceBytes > 0 && text.find("{{#include") == std::string::npos &&
         text.find("{{#chapters") == std::string::npos) {
-        BuildInPieces(build, outline, pieceBytes);
+        BuildInPieces(build, outline, front, pieceBytes);
         return;
     }
     cmark_node* document = AddDocument(plan, source);

@@ -245,7 +245,7 @@ int TopHeadings(const Piece& piece) {
 }  // namespace
 
 PieceReader StartPieces(const SourceFile& source, std::size_t pieceBytes) {
-    PieceReader reader{source, pieceBytes, {}, {}, {}, 0, 1, 0};
+    PieceReader reader{source, pieceBytes, {}, {}, {}, 0, 1, 0, false};
     std::string_view fence;
     bool paragraphStart = true;  // a definition may begin here
     for (int k = 1; k <= LineCount(source); ++k) {
@@ -318,7 +318,8 @@ bool ReadPiece(PieceReader& reader, Piece& piece) {
         const int level = HeadingAt(piece.document, piece.last);
         --piece.last;
         const int tops = reader.tops + TopHeadings(piece);
-        if (level == 1 || level == 2 || (level == 3 && tops == catalogue::ThirdLevelTopItem)) {
+        if (level == 1 || level == 2 ||
+            (level == 3 && !reader.titled && tops == catalogue::ThirdLevelTopItem)) {
             reader.tops = tops;
             reader.line = end;
             return true;

@@ -36,6 +36,7 @@ struct PieceReader {
     std::size_t split = 0;                              // the next of splits to look at
     int line = 1;                                       // where the next piece begins
     int tops = 0;  // level-1 headings before it: a level 3 ends a piece under the second alone
+    bool titled = false;  // a title of front matter may be a top item: no level 3 ends a piece
 };
 
 // The lines where a piece may end and the definitions, found line by line outside code

@@ -81,6 +81,9 @@ TEST(Pieces, MakeWhatTheWholeSourceMakes) {
         {"messages at the lines of later leaves, and of the shape",
          "# Empty top\n# Top\n## One\ntext\n## " + wide + "\n```\n" + wide +
              "\n```\n# Menus\n## Own text\nno screen shows it\n### Leaf\n" + wide + " =x\n"},
+        {"a title of front matter over a first level-2 heading",
+         "---\ntitle: The Book\n---\n## One\ntext[^a]\n## Two\n[^a]: a note\n### Astray\nmore\n"
+         "# Second\n## Menu\n### Leaf\nx\n"},
         {"the third menu level under the second top item",
          "# First\n## Leaf\ntext\n# Second\n## Menu\nits own text\n### A\na\n### B\nb\n"
          "## Other menu\n### C\n=c\n# Third\n## D\nd\n"},
