@@ -352,6 +352,8 @@ Entry MakeTop(Build& build, const Top& top, bool thirdLevel) {
 
 // How far the entries are made of a plan that grows a piece at a time: as MakeTop makes them,
 // each leaf as soon as its piece is parsed, a menu once no more items may come to it.
+void NoteLeafPlaces(const Build& build, const Leaf& leaf, const std::string& menus);
+
 struct Made {
     std::size_t top = 0;     // the top item being made
     std::size_t second = 0;  // its items made
@@ -381,6 +383,7 @@ void MakeEntries(Build& build, Outline& outline, Made& made, bool final) {
             Second& second = top.seconds[made.second];
             if (!thirdLevel) {
                 const std::size_t before = entry.items.size();
+                NoteLeafPlaces(build, second.leaf, InlineText(top.heading));
                 AddLeaf(build, second.leaf, entry.items);
                 CheckCapacity(build, entry.items, before, second.leaf.heading, made.said);
                 second.leaf.blocks.clear();
@@ -396,6 +399,8 @@ void MakeEntries(Build& build, Outline& outline, Made& made, bool final) {
             for (; made.third < second.thirds.size(); ++made.third) {
                 Leaf& third = second.thirds[made.third];
                 const std::size_t before = made.menu.items.size();
+                NoteLeafPlaces(build, third,
+                               InlineText(top.heading) + " > " + InlineText(second.leaf.heading));
                 AddLeaf(build, third, made.menu.items);
                 CheckCapacity(build, made.menu.items, before, third.heading, made.menuSaid);
                 third.blocks.clear();
@@ -414,12 +419,45 @@ void MakeEntries(Build& build, Outline& outline, Made& made, bool final) {
     }
 }
 
+// Whether a finding added since before is of the file: what is said of the shape of the
+// source names it before any file its leaves include, as when the source is parsed whole.
+bool SaidOf(const Messages& messages, std::size_t before, const std::string& file) {
+    for (std::size_t k = before; k < messages.findings.size(); ++k) {
+        if (messages.files[static_cast<std::size_t>(messages.findings[k].fileOrder)] == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The file named in the messages at order at, the files named after it moved up one.
+void NameFileAt(Messages& messages, const std::string& file, std::size_t at) {
+    const auto named = std::find(messages.files.begin(), messages.files.end(), file);
+    const auto from = static_cast<std::size_t>(named - messages.files.begin());
+    if (named == messages.files.end() || from <= at) return;
+    messages.files.erase(named);
+    messages.files.insert(messages.files.begin() + static_cast<std::ptrdiff_t>(at), file);
+    for (authoring::Finding& finding : messages.findings) {
+        const auto order = static_cast<std::size_t>(finding.fileOrder);
+        if (order == from) {
+            finding.fileOrder = static_cast<int>(at);
+        } else if (order >= at && order < from) {
+            ++finding.fileOrder;
+        }
+    }
+}
+
 // A source parsed a piece at a time: each piece placed and its leaves laid out before the next
-// is parsed. The checks of the whole shape come last, and their messages stand first among
-// those at one place, as they do where the whole source is parsed at once.
-void BuildInPieces(Build& build, Outline& outline, const FrontMatter& front,
+// is parsed, each leaf's places noted as it is laid out. The checks of the whole shape come
+// last, and their messages stand first among those at one place, as they do where the whole
+// source is parsed at once. False when a link was laid out before a later leaf gave its file
+// a place: the outline is to be made again from the whole source.
+bool BuildInPieces(Build& build, Outline& outline, const FrontMatter& front,
                    std::size_t pieceBytes) {
-    ForgetDocumentPlaces();  // no include line: no leaf shows a file of its own
+    ForgetDocumentPlaces();
+    if (build.source.text.find("{{#include") != std::string::npos) WatchForLaterPlaces();
+    const std::size_t filesBefore = build.messages.files.size();
+    bool shapeSaid = false;  // of the source
     PieceReader reader = StartPieces(build.source, pieceBytes);
     // The title may be one top item more than the level-1 headings count.
     reader.titled = !front.title.empty();
@@ -428,10 +466,12 @@ void BuildInPieces(Build& build, Outline& outline, const FrontMatter& front,
     bool first = true;
     for (Piece piece; ReadPiece(reader, piece); first = false) {
         build.plan.documents[piece.document] = &build.source;
+        const std::size_t before = build.messages.findings.size();
         // The first heading of the menus is in the first piece, or is the heading after it
         // that begins the next.
         if (first) PlaceTitle(build, piece.document, front);
         Shape(build, piece.document, &piece);
+        shapeSaid = shapeSaid || SaidOf(build.messages, before, build.source.path);
         MakeEntries(build, outline, made, false);
         build.plan.documents.erase(piece.document);
         ReleasePieces();
@@ -442,9 +482,13 @@ void BuildInPieces(Build& build, Outline& outline, const FrontMatter& front,
     for (std::size_t k = before; k < build.messages.findings.size(); ++k) {
         build.messages.findings[k].sequence = INT_MIN + static_cast<int>(k - before);
     }
+    shapeSaid = shapeSaid || SaidOf(build.messages, before, build.source.path);
+    if (shapeSaid) NameFileAt(build.messages, build.source.path, filesBefore);
     outline.files.assign(build.reading.scanned.begin(), build.reading.scanned.end());
+    const bool stands = !MissedALaterPlace();
     ForgetDocumentPlaces();
     ReleaseDocuments();
+    return stands;
 }
 
 // The plan's menus and sections, the structure's rules checked.
@@ -506,18 +550,22 @@ void BuildOutline(const SourceFile& given, Outline& outline, Messages& messages,
     FrontMatter front;
     SourceFile stripped;
     const SourceFile& source = WithoutFrontMatter(given, stripped, front);
+    // A chapters line reads its file as the source's headings are placed, before any leaf
+    // is laid out: such a source is parsed whole.
+    if (pieceBytes > 0 && source.text.find("{{#chapters") == std::string::npos) {
+        const Messages before = messages;
+        Reading reading = StartReading(source, messages);
+        if (!IsCheapToParse(reading, source)) return;
+        MenuPlan plan;
+        Build build{source, messages, reading, plan, plan.tops};
+        if (BuildInPieces(build, outline, front, pieceBytes)) return;
+        messages = before;  // made again whole, every file read again
+        outline = {};
+    }
     Reading reading = StartReading(source, messages);
     if (!IsCheapToParse(reading, source)) return;
     MenuPlan plan;
     Build build{source, messages, reading, plan, plan.tops};
-    // Pieces need every leaf's text to be its own file's: a file that an include or a
-    // chapters line names may show in a leaf that a link of any leaf leads to.
-    const std::string_view text = source.text;
-    if (pieceBytes > 0 && text.find("{{#include") == std::string::npos &&
-        text.find("{{#chapters") == std::string::npos) {
-        BuildInPieces(build, outline, front, pieceBytes);
-        return;
-    }
     cmark_node* document = AddDocument(plan, source);
     PlaceTitle(build, document, front);
     Shape(build, document);

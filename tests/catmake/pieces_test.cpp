@@ -12,6 +12,7 @@
 #include "catmake/markdown.h"
 #include "catmake/outline.h"
 #include "catmake/source.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -87,6 +88,35 @@ TEST(Pieces, MakeWhatTheWholeSourceMakes) {
         {"the third menu level under the second top item",
          "# First\n## Leaf\ntext\n# Second\n## Menu\nits own text\n### A\na\n### B\nb\n"
          "## Other menu\n### C\n=c\n# Third\n## D\nd\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Built(c.text, 1), Built(c.text, 0));
+    }
+}
+
+class IncludedPieces : public testsupport::ScratchDirectory {};
+
+// A link leads to the leaf that shows its file, before or after it; what is said of included
+// files and of the source's shape keeps its order of files.
+TEST_F(IncludedPieces, MakeWhatTheWholeSourceMakes) {
+    const std::string wide(80, 'w');
+    WriteFile("a.md", "Text of a, see [b](b.md).\n\n{{#include sub/c.md}}\n");
+    WriteFile("sub/c.md", "```\n" + wide + "\n```\nBack to [a](../a.md).\n");
+    WriteFile("b.md", "Text of b, see [a](a.md#top) and [c](sub/c.md).\n");
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a link to a file a later leaf shows",
+         "# Top\n## One\nSee [b](b.md).\n## Two\n"
+         "{{#include a.md}}\n## Three\n{{#include b.md}}\n"},
+        {"links to files earlier leaves show",
+         "# Top\n## One\n{{#include a.md}}\n## Two\n"
+         "{{#include b.md}}\n## Three\nSee [a](a.md).\n"},
+        {"the shape said of after an included file",
+         "# Top\n## One\n{{#include sub/c.md}}\n# Next\nno screen shows this\n## Two\n"
+         "{{#include missing.md}}\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
