@@ -37,6 +37,7 @@ struct Chunk {
     std::size_t used = 0;
 };
 struct Arena {
+    std::size_t chunkBytes = ChunkBytes;  // the next chunk's, at least
     std::vector<Chunk> chunks;
     char* lastAllocation = nullptr;  // where realloc may grow in place, at the end of the last
                                      // chunk
@@ -51,7 +52,8 @@ void* Allocate(Arena& arena, std::size_t count, std::size_t size) {
     const std::size_t need = (count * size + 2 * Header - 1) / Header * Header;
     std::vector<Chunk>& chunks = arena.chunks;
     if (chunks.empty() || chunks.back().size - chunks.back().used < need) {
-        const std::size_t bytes = std::max(ChunkBytes, need);
+        const std::size_t bytes = std::max(arena.chunkBytes, need);
+        arena.chunkBytes = std::min(2 * arena.chunkBytes, ChunkBytes);
         chunks.reserve(chunks.size() + 1);
         char* fresh = static_cast<char*>(std::calloc(1, bytes));
         if (fresh == nullptr) throw std::bad_alloc();
@@ -112,6 +114,21 @@ void* PassingReallocate(void* pointer, std::size_t size) {
 void ArenaFree(void*) {}
 
 cmark_mem lastingMemory = {LastingAllocate, LastingReallocate, ArenaFree};
+
+// Documents of a plan, each in an arena of its own while it is parsed, so that each is freed
+// once its leaves are laid out (ReleaseDocument). What is allocated for their nodes after the
+// parse (cmark's iterators) goes to the lasting arena.
+constexpr std::size_t OwnChunkBytes = std::size_t{64} << 10;  // a small page costs little
+std::unordered_map<const cmark_node*, Arena> own;
+Arena* parsingInto = &lasting;
+
+void* OwnAllocate(std::size_t count, std::size_t size) {
+    return Allocate(*parsingInto, count, size);
+}
+void* OwnReallocate(void* pointer, std::size_t size) {
+    return Reallocate(*parsingInto, pointer, size);
+}
+cmark_mem ownMemory = {OwnAllocate, OwnReallocate, ArenaFree};
 cmark_mem passingMemory = {PassingAllocate, PassingReallocate, ArenaFree};
 
 // The source line of each line of a document parsed from pieces of its file, by the document;
@@ -236,6 +253,31 @@ cmark_node* Parse(std::string_view text, cmark_mem* memory) {
 }  // namespace
 
 cmark_node* ParseMarkdown(std::string_view text) { return Parse(text, &lastingMemory); }
+
+cmark_node* ParseDocument(std::string_view text) {
+    Arena arena;
+    arena.chunkBytes = OwnChunkBytes;
+    parsingInto = &arena;
+    struct Back {
+        ~Back() { parsingInto = &lasting; }  // a failed allocation throws through the parse
+    } const back;
+    cmark_node* document = nullptr;
+    try {
+        document = Parse(text, &ownMemory);
+    } catch (...) {
+        Release(arena);
+        throw;
+    }
+    own.emplace(document, std::move(arena));
+    return document;
+}
+
+void ReleaseDocument(cmark_node* document) {
+    const auto found = own.find(document);
+    if (found == own.end()) return;
+    Release(found->second);
+    own.erase(found);
+}
 
 cmark_node* ParseLines(std::string_view text, std::vector<int> sourceLines, bool toLast) {
     cmark_node* document = Parse(text, toLast ? &lastingMemory : &passingMemory);
@@ -430,6 +472,8 @@ std::optional<std::string> IncludePath(std::string_view line) {
 }
 
 void ReleaseDocuments() {
+    for (auto& [document, arena] : own) Release(arena);
+    own.clear();
     lineMaps.clear();
     Release(lasting);
     Release(passing);

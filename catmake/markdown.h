@@ -53,6 +53,11 @@ CostlyText FindCostlyText(std::string_view text, std::size_t cellRoom, std::size
 cmark_node* ParseLines(std::string_view text, std::vector<int> sourceLines, bool toLast);
 void ReleasePieces();
 
+// A document of a plan: it lives until ReleaseDocument frees it (once the leaves that show it
+// are laid out), or ReleaseDocuments.
+cmark_node* ParseDocument(std::string_view text);
+void ReleaseDocument(cmark_node* document);
+
 // A document parsed for a while, among the pieces' (an included file's, while it is laid
 // out): ReleaseTo(mark) frees it, and every document parsed after it, where the others are
 // kept to the end of the run.

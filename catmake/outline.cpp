@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 
 #include "authoring/text.h"
 #include "catalogue/menu_list.h"
@@ -522,14 +523,49 @@ void NotePlaces(const Build& build) {
     }
 }
 
+cmark_node* DocumentOf(cmark_node* node) {
+    while (cmark_node_parent(node) != nullptr) node = cmark_node_parent(node);
+    return node;
+}
+
+// The documents of the plan by the last top item whose entry uses a node of theirs: once it
+// is made, nothing of them is used again.
+std::vector<std::vector<cmark_node*>> DocumentsByLastUse(const Build& build) {
+    std::map<cmark_node*, std::size_t> last;
+    const auto use = [&](cmark_node* node, std::size_t t) {
+        if (node != nullptr) last[DocumentOf(node)] = t;
+    };
+    const auto useLeaf = [&](const Leaf& leaf, std::size_t t) {
+        use(leaf.heading, t);
+        if (!leaf.blocks.empty()) use(leaf.blocks.front(), t);  // all of one file
+    };
+    for (std::size_t t = 0; t < build.tops.size(); ++t) {
+        use(build.tops[t].heading, t);
+        for (const Second& second : build.tops[t].seconds) {
+            useLeaf(second.leaf, t);
+            use(second.ownText, t);
+            for (const Leaf& third : second.thirds) useLeaf(third, t);
+        }
+    }
+    std::vector<std::vector<cmark_node*>> byTop(build.tops.size());
+    for (const auto& [document, t] : last) byTop[t].push_back(document);
+    return byTop;
+}
+
 void Finish(Build& build, Outline& outline) {
     CheckShape(build);
     NotePlaces(build);
+    const std::vector<std::vector<cmark_node*>> lastUsed = DocumentsByLastUse(build);
     bool said = false;
     for (std::size_t t = 0; t < build.tops.size(); ++t) {
         outline.top.push_back(
             MakeTop(build, build.tops[t], t + 1 == static_cast<std::size_t>(ThirdLevelTop)));
         CheckCapacity(build, outline.top, t, build.tops[t].heading, said);
+        // A tree or a book holds a document for each page: each goes once its leaves are made.
+        for (cmark_node* document : lastUsed[t]) {
+            build.plan.documents.erase(document);
+            ReleaseDocument(document);
+        }
     }
     outline.files.assign(build.reading.scanned.begin(), build.reading.scanned.end());
     ForgetDocumentPlaces();
