@@ -136,6 +136,7 @@ cmark_mem passingMemory = {PassingAllocate, PassingReallocate, ArenaFree};
 std::unordered_map<const cmark_node*, std::vector<int>> lineMaps;
 
 int SourceLineOf(cmark_node* node, int line) {
+    if (line <= 0) return line;  // no line
     while (cmark_node_parent(node) != nullptr) node = cmark_node_parent(node);
     const auto found = lineMaps.find(node);
     if (found == lineMaps.end() || found->second.empty()) return line;

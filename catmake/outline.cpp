@@ -54,9 +54,12 @@ cmark_node* Kept(Build& build, cmark_node* node, bool whole) {
     cmark_node* document = LastingText(*build.pieces, first, whole ? EndLine(node) : first);
     build.plan.documents[document] = &build.source;
     cmark_node* kept = cmark_node_first_child(document);
-    if (kept != nullptr && cmark_node_get_type(kept) == cmark_node_get_type(node)) return kept;
-    return whole ? MadeHeading(build.plan, build.source, first, InlineText(node))
-                 : (kept != nullptr ? kept : node);
+    if (kept != nullptr && (!whole || cmark_node_get_type(kept) == cmark_node_get_type(node))) {
+        return kept;
+    }
+    // Lines that parse otherwise alone (a first line that is a definition): a heading of the
+    // same text at the same line stands in.
+    return MadeHeading(build.plan, build.source, first, whole ? InlineText(node) : "");
 }
 
 // Said at the node's line of its own file.

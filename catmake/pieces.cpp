@@ -300,11 +300,11 @@ bool ReadPiece(PieceReader& reader, Piece& piece) {
         int ownFirst = 1;
         // The whole source is one document of its own, as it has every definition.
         const bool whole = last && reader.line == 1;
-        std::string text =
-            whole ? std::string(source.text)
+        const std::string text =
+            whole ? std::string()
                   : PieceText(reader, reader.line, end, reader.line > 1, lines, ownFirst);
-        if (whole) lines.clear();
-        piece.document = ParseLines(text, std::move(lines), false);
+        piece.document =
+            ParseLines(whole ? std::string_view(source.text) : text, std::move(lines), false);
         piece.first = ownFirst;
         piece.last = ownFirst + end - reader.line;
         if (last) {

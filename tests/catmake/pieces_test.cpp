@@ -85,6 +85,9 @@ TEST(Pieces, MakeWhatTheWholeSourceMakes) {
         {"a title of front matter over a first level-2 heading",
          "---\ntitle: The Book\n---\n## One\ntext[^a]\n## Two\n[^a]: a note\n### Astray\nmore\n"
          "# Second\n## Menu\n### Leaf\nx\n"},
+        {"a menu's own text that begins with a definition",
+         "# First\n## Leaf\nx\n# Second\n## Menu\n[d]: https://example.org\nown text\n"
+         "### A\nsee [d]\n"},
         {"the third menu level under the second top item",
          "# First\n## Leaf\ntext\n# Second\n## Menu\nits own text\n### A\na\n### B\nb\n"
          "## Other menu\n### C\n=c\n# Third\n## D\nd\n"},
