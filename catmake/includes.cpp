@@ -30,12 +30,12 @@ FileIdentity IdentityOf(const std::string& path) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-int LineOf(cmark_node* node) { return cmark_node_get_start_line(node); }
+int LineOf(cmark_node* node) { return StartLine(node); }
 int ColumnOf(cmark_node* node) { return std::max(1, cmark_node_get_start_column(node)); }
 
 // Whether any source line of the block is an include line.
 bool HoldsIncludeLine(cmark_node* block, const SourceFile& file) {
-    for (int k = LineOf(block); k <= cmark_node_get_end_line(block); ++k) {
+    for (int k = LineOf(block); k <= EndLine(block); ++k) {
         if (IncludePath(file.Line(k))) return true;
     }
     return false;
@@ -138,12 +138,16 @@ void RenderInclude(Reading& reading, const SourceFile& from, int line, const std
         return;
     }
     if (!IsCheapToParse(reading, included)) return;
-    cmark_node* document = ParseMarkdown(included.text);
+    // Nothing of the document is used once its lines are laid out: its nodes go at once, so
+    // that a source of many includes holds one file's (and those it includes) at a time.
+    ArenaMark mark;
+    cmark_node* document = ParseAbove(included.text, mark);
     reading.chain.push_back(full);
     reading.chainFiles.push_back(IdentityOf(full));
     RenderBlocks(reading, included, TopBlocks(document), lines, breaks, depth + 1);
     reading.chain.pop_back();
     reading.chainFiles.pop_back();
+    ReleaseTo(mark);
 }
 
 void RenderBlocks(Reading& reading, const SourceFile& file, const std::vector<cmark_node*>& blocks,

@@ -17,6 +17,12 @@ void ForgetDocumentPlaces();
 // noted for a file is its place.
 void NoteDocumentPlace(const std::string& path, std::string menuPath);
 
+// Places noted as the leaves are laid out, one after another, rather than all first: from
+// now on until ForgetDocumentPlaces, MissedALaterPlace says whether a link was laid out
+// without the place of its file that a later leaf gave, and the text must be laid out again.
+void WatchForLaterPlaces();
+bool MissedALaterPlace();
+
 // The folder of the document whose text is laid out from now on, with its "/" ("" for the
 // current one); gives the one before, to be put back after it.
 std::string EnterDocumentFolder(std::string entered);

@@ -11,7 +11,9 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace catmake {
@@ -24,7 +26,7 @@ constexpr std::string_view IncludeEnd = "}}";
 // and a run out of memory is to end as any failed run does, with a message and exit 2. So a
 // failed allocation throws std::bad_alloc, which RunCatmake catches; cmark-gfm is built with
 // unwind tables, and no document parsed in the run is used again. Every allocation is zeroed
-// (the chunks come from calloc and are never reused before ReleaseDocuments), carries its size
+// (the chunks come from calloc and are never reused: a release frees them), carries its size
 // in a header for realloc, and is never freed alone.
 constexpr std::size_t ChunkBytes = std::size_t{4} << 20;
 constexpr std::size_t Header = 8;  // the size, and the alignment of every allocation
@@ -34,14 +36,24 @@ struct Chunk {
     std::size_t size = 0;
     std::size_t used = 0;
 };
-std::vector<Chunk> chunks;
-char* lastAllocation = nullptr;  // where realloc may grow in place, at the end of the last chunk
+struct Arena {
+    std::size_t chunkBytes = ChunkBytes;  // the next chunk's, at least
+    std::vector<Chunk> chunks;
+    char* lastAllocation = nullptr;  // where realloc may grow in place, at the end of the last
+                                     // chunk
+};
+// Two arenas: what the run keeps (the documents of a plan, the headings of its menus), and the
+// pieces of a source parsed one after another (ParsePiece), each let go before the next.
+Arena lasting;
+Arena passing;
 
-void* ArenaAllocate(std::size_t count, std::size_t size) {
+void* Allocate(Arena& arena, std::size_t count, std::size_t size) {
     if (size != 0 && count > (SIZE_MAX - 2 * Header) / size) throw std::bad_alloc();
     const std::size_t need = (count * size + 2 * Header - 1) / Header * Header;
+    std::vector<Chunk>& chunks = arena.chunks;
     if (chunks.empty() || chunks.back().size - chunks.back().used < need) {
-        const std::size_t bytes = std::max(ChunkBytes, need);
+        const std::size_t bytes = std::max(arena.chunkBytes, need);
+        arena.chunkBytes = std::min(2 * arena.chunkBytes, ChunkBytes);
         chunks.reserve(chunks.size() + 1);
         char* fresh = static_cast<char*>(std::calloc(1, bytes));
         if (fresh == nullptr) throw std::bad_alloc();
@@ -51,31 +63,86 @@ void* ArenaAllocate(std::size_t count, std::size_t size) {
     char* block = chunk.bytes + chunk.used;
     chunk.used += need;
     std::memcpy(block, &need, sizeof need);
-    lastAllocation = block;
+    arena.lastAllocation = block;
     return block + Header;
 }
 
-void* ArenaReallocate(void* pointer, std::size_t size) {
-    if (pointer == nullptr) return ArenaAllocate(1, size);
+void* Reallocate(Arena& arena, void* pointer, std::size_t size) {
+    if (pointer == nullptr) return Allocate(arena, 1, size);
     char* block = static_cast<char*>(pointer) - Header;
     std::size_t had = 0;
     std::memcpy(&had, block, sizeof had);
     if (size + Header <= had) return pointer;
     const std::size_t need = (size + 2 * Header - 1) / Header * Header;
-    Chunk& last = chunks.back();
-    if (block == lastAllocation && block + need <= last.bytes + last.size) {
+    Chunk& last = arena.chunks.back();
+    if (block == arena.lastAllocation && block + need <= last.bytes + last.size) {
         last.used += need - had;
         std::memcpy(block, &need, sizeof need);
         return pointer;
     }
-    void* moved = ArenaAllocate(1, size);
+    void* moved = Allocate(arena, 1, size);
     std::memcpy(moved, pointer, had - Header);
     return moved;
 }
 
+// Whether the node was allocated in the arena.
+bool IsInArena(const Arena& arena, const void* node) {
+    const char* at = static_cast<const char*>(node);
+    return std::any_of(arena.chunks.begin(), arena.chunks.end(), [at](const Chunk& chunk) {
+        return at >= chunk.bytes && at < chunk.bytes + chunk.size;
+    });
+}
+
+void Release(Arena& arena) {
+    for (const Chunk& chunk : arena.chunks) std::free(chunk.bytes);
+    arena.chunks.clear();
+    arena.lastAllocation = nullptr;
+}
+
+void* LastingAllocate(std::size_t count, std::size_t size) {
+    return Allocate(lasting, count, size);
+}
+void* LastingReallocate(void* pointer, std::size_t size) {
+    return Reallocate(lasting, pointer, size);
+}
+void* PassingAllocate(std::size_t count, std::size_t size) {
+    return Allocate(passing, count, size);
+}
+void* PassingReallocate(void* pointer, std::size_t size) {
+    return Reallocate(passing, pointer, size);
+}
 void ArenaFree(void*) {}
 
-cmark_mem arena = {ArenaAllocate, ArenaReallocate, ArenaFree};
+cmark_mem lastingMemory = {LastingAllocate, LastingReallocate, ArenaFree};
+
+// Documents of a plan, each in an arena of its own while it is parsed, so that each is freed
+// once its leaves are laid out (ReleaseDocument). What is allocated for their nodes after the
+// parse (cmark's iterators) goes to the lasting arena.
+constexpr std::size_t OwnChunkBytes = std::size_t{64} << 10;  // a small page costs little
+std::unordered_map<const cmark_node*, Arena> own;
+Arena* parsingInto = &lasting;
+
+void* OwnAllocate(std::size_t count, std::size_t size) {
+    return Allocate(*parsingInto, count, size);
+}
+void* OwnReallocate(void* pointer, std::size_t size) {
+    return Reallocate(*parsingInto, pointer, size);
+}
+cmark_mem ownMemory = {OwnAllocate, OwnReallocate, ArenaFree};
+cmark_mem passingMemory = {PassingAllocate, PassingReallocate, ArenaFree};
+
+// The source line of each line of a document parsed from pieces of its file, by the document;
+// a document not here was parsed from its file whole.
+std::unordered_map<const cmark_node*, std::vector<int>> lineMaps;
+
+int SourceLineOf(cmark_node* node, int line) {
+    if (line <= 0) return line;  // no line
+    while (cmark_node_parent(node) != nullptr) node = cmark_node_parent(node);
+    const auto found = lineMaps.find(node);
+    if (found == lineMaps.end() || found->second.empty()) return line;
+    const std::vector<int>& map = found->second;
+    return map[static_cast<std::size_t>(std::clamp(line, 1, static_cast<int>(map.size())) - 1)];
+}
 
 cmark_syntax_extension* includeLines = nullptr;
 cmark_node_type includeLineType = CMARK_NODE_NONE;
@@ -161,15 +228,16 @@ cmark_syntax_extension* IncludeLines() {
 }
 }  // namespace
 
+namespace {
 // A bare address reads the same as text and as a link, so the autolink extension would only
 // cost time.
-cmark_node* ParseMarkdown(std::string_view text) {
+cmark_node* Parse(std::string_view text, cmark_mem* memory) {
     cmark_gfm_core_extensions_ensure_registered();
     // Footnotes cost cmark-gfm two walks over the whole document, some 15% of a parse of the
     // Markdown of /usr/share/doc; a text without "[^" has none.
     const int options =
         text.find("[^") != std::string_view::npos ? CMARK_OPT_FOOTNOTES : CMARK_OPT_DEFAULT;
-    cmark_parser* parser = cmark_parser_new_with_mem(options, &arena);
+    cmark_parser* parser = cmark_parser_new_with_mem(options, memory);
     // Include lines first: the table extension takes every line of a paragraph as its own,
     // as a table's heading or not, and the extensions after it never see them.
     cmark_parser_attach_syntax_extension(parser, IncludeLines());
@@ -183,6 +251,67 @@ cmark_node* ParseMarkdown(std::string_view text) {
     cmark_parser_free(parser);
     return document;
 }
+}  // namespace
+
+cmark_node* ParseMarkdown(std::string_view text) { return Parse(text, &lastingMemory); }
+
+cmark_node* ParseDocument(std::string_view text) {
+    Arena arena;
+    arena.chunkBytes = OwnChunkBytes;
+    parsingInto = &arena;
+    struct Back {
+        ~Back() { parsingInto = &lasting; }  // a failed allocation throws through the parse
+    } const back;
+    cmark_node* document = nullptr;
+    try {
+        document = Parse(text, &ownMemory);
+    } catch (...) {
+        Release(arena);
+        throw;
+    }
+    own.emplace(document, std::move(arena));
+    return document;
+}
+
+void ReleaseDocument(cmark_node* document) {
+    const auto found = own.find(document);
+    if (found == own.end()) return;
+    Release(found->second);
+    own.erase(found);
+}
+
+cmark_node* ParseLines(std::string_view text, std::vector<int> sourceLines, bool toLast) {
+    cmark_node* document = Parse(text, toLast ? &lastingMemory : &passingMemory);
+    lineMaps[document] = std::move(sourceLines);
+    return document;
+}
+
+cmark_node* ParseAbove(std::string_view text, ArenaMark& mark) {
+    mark = {passing.chunks.size(), passing.chunks.empty() ? 0 : passing.chunks.back().used};
+    return Parse(text, &passingMemory);
+}
+
+void ReleaseTo(const ArenaMark& mark) {
+    std::vector<Chunk>& chunks = passing.chunks;
+    for (std::size_t k = mark.chunks; k < chunks.size(); ++k) std::free(chunks[k].bytes);
+    chunks.resize(std::min(chunks.size(), mark.chunks));
+    if (!chunks.empty()) {
+        Chunk& last = chunks.back();
+        std::memset(last.bytes + mark.used, 0, last.used - mark.used);  // zeroed, as calloc's
+        last.used = mark.used;
+    }
+    passing.lastAllocation = nullptr;
+}
+
+void ReleasePieces() {
+    for (auto at = lineMaps.begin(); at != lineMaps.end();) {
+        at = IsInArena(passing, at->first) ? lineMaps.erase(at) : std::next(at);
+    }
+    Release(passing);
+}
+
+int StartLine(cmark_node* node) { return SourceLineOf(node, cmark_node_get_start_line(node)); }
+int EndLine(cmark_node* node) { return SourceLineOf(node, cmark_node_get_end_line(node)); }
 
 namespace {
 // The cells of a table's delimiter row ("|---|:-:|"), inside quotes and items too; 0 for any
@@ -344,9 +473,11 @@ std::optional<std::string> IncludePath(std::string_view line) {
 }
 
 void ReleaseDocuments() {
-    for (const Chunk& chunk : chunks) std::free(chunk.bytes);
-    chunks.clear();
-    lastAllocation = nullptr;
+    for (auto& [document, arena] : own) Release(arena);
+    own.clear();
+    lineMaps.clear();
+    Release(lasting);
+    Release(passing);
 }
 
 }  // namespace catmake

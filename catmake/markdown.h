@@ -1,6 +1,8 @@
 // catmake/markdown.h: the one way catmake parses Markdown, for its sources and for its tests:
 // cmark-gfm with its footnotes, its table, strikethrough and tasklist extensions, and a block of
 // catmake's own for an include line. A document lives in cmark's arena until ReleaseDocuments.
+// A long source is parsed in pieces (pieces.h), each let go before the next is parsed: the
+// parser keeps some 16 bytes for each byte of text.
 #pragma once
 
 #include <optional>
@@ -44,6 +46,31 @@ struct CostlyText {
     std::size_t marks = 0;  // its marks of inline Markdown
 };
 CostlyText FindCostlyText(std::string_view text, std::size_t cellRoom, std::size_t markRoom);
+
+// Text made of lines of a file, parsed: sourceLines holds, for each line of text, the line of
+// the file it is, which StartLine and EndLine give for its nodes. A document parsed toLast
+// lives until ReleaseDocuments, any other until ReleasePieces.
+cmark_node* ParseLines(std::string_view text, std::vector<int> sourceLines, bool toLast);
+void ReleasePieces();
+
+// A document of a plan: it lives until ReleaseDocument frees it (once the leaves that show it
+// are laid out), or ReleaseDocuments.
+cmark_node* ParseDocument(std::string_view text);
+void ReleaseDocument(cmark_node* document);
+
+// A document parsed for a while, among the pieces' (an included file's, while it is laid
+// out): ReleaseTo(mark) frees it, and every document parsed after it, where the others are
+// kept to the end of the run.
+struct ArenaMark {
+    std::size_t chunks = 0;
+    std::size_t used = 0;  // of the last of them
+};
+cmark_node* ParseAbove(std::string_view text, ArenaMark& mark);
+void ReleaseTo(const ArenaMark& mark);
+
+// The lines of its file where a node begins and ends.
+int StartLine(cmark_node* node);
+int EndLine(cmark_node* node);
 
 bool IsIncludeLine(cmark_node* block);
 // The paths an include line block names, one a line from its first, as the parser read

@@ -15,7 +15,7 @@ const SourceFile& KeepFile(MenuPlan& plan, SourceFile file) {
 }
 
 cmark_node* AddDocument(MenuPlan& plan, const SourceFile& file) {
-    cmark_node* document = ParseMarkdown(file.text);
+    cmark_node* document = ParseDocument(file.text);
     plan.documents[document] = &file;
     return document;
 }

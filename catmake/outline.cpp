@@ -4,6 +4,8 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <climits>
+#include <map>
 
 #include "authoring/text.h"
 #include "catalogue/menu_list.h"
@@ -14,6 +16,7 @@
 #include "catmake/line_range.h"
 #include "catmake/links.h"
 #include "catmake/markdown.h"
+#include "catmake/pieces.h"
 #include "catmake/split.h"
 
 namespace catmake {
@@ -21,7 +24,7 @@ namespace catmake {
 namespace {
 constexpr int ThirdLevelTop = catalogue::ThirdLevelTopItem;
 
-int LineOf(cmark_node* node) { return cmark_node_get_start_line(node); }
+int LineOf(cmark_node* node) { return StartLine(node); }
 int ColumnOf(cmark_node* node) { return std::max(1, cmark_node_get_start_column(node)); }
 
 // Where the text that comes next stands: under which kind of heading.
@@ -37,7 +40,27 @@ struct Build {
     bool saidUnshown = false;  // text that no screen shows, said once a place
     Place place = Place::Nothing;
     bool afterChapters = false;  // under the menu heading, a chapters line came
+    // The source's pieces, when it is parsed a piece at a time: the plan keeps its own copy
+    // of each heading and text it says something of later, as the piece is let go (a leaf's
+    // heading and blocks are used no more once the leaf is laid out, with its piece).
+    const PieceReader* pieces = nullptr;
 };
+
+// The node as the plan may keep it: in a source parsed a piece at a time, its lines parsed
+// again to last (only its first line, for text whose place alone is said).
+cmark_node* Kept(Build& build, cmark_node* node, bool whole) {
+    if (build.pieces == nullptr) return node;
+    const int first = StartLine(node);
+    cmark_node* document = LastingText(*build.pieces, first, whole ? EndLine(node) : first);
+    build.plan.documents[document] = &build.source;
+    cmark_node* kept = cmark_node_first_child(document);
+    if (kept != nullptr && (!whole || cmark_node_get_type(kept) == cmark_node_get_type(node))) {
+        return kept;
+    }
+    // Lines that parse otherwise alone (a first line that is a definition): a heading of the
+    // same text at the same line stands in.
+    return MadeHeading(build.plan, build.source, first, whole ? InlineText(node) : "");
+}
 
 // Said at the node's line of its own file.
 void Say(Build& build, cmark_node* node, Severity severity, std::string text) {
@@ -66,11 +89,17 @@ void PlaceText(Build& build, cmark_node* block) {
     } else if (!second.thirds.empty()) {
         second.thirds.back().blocks.push_back(block);
     } else if (second.ownText == nullptr) {
-        second.ownText = block;  // said by CheckShape, which knows the whole top item
+        second.ownText =
+            Kept(build, block, false);  // said by CheckShape, which knows the whole top item
     }
 }
 
-void PlaceHeading(Build& build, cmark_node* heading, int level) {
+void PlaceHeading(Build& build, cmark_node* given, int level) {
+    cmark_node* heading = given;
+    // A menu's heading is said of once its menu is whole; a leaf's while its piece is read.
+    const bool menu =
+        level == 1 || (level == 2 && build.tops.size() == static_cast<std::size_t>(ThirdLevelTop));
+    if (menu) heading = Kept(build, given, true);
     build.saidUnshown = false;
     build.afterChapters = false;
     build.place = Place::Nothing;  // after a heading that makes no item
@@ -127,7 +156,7 @@ void PlaceChapters(Build& build, int line, const std::string& path) {
 // among lines of text would be read as text.
 void PlaceParagraph(Build& build, cmark_node* block) {
     const int first = LineOf(block);
-    const int last = cmark_node_get_end_line(block);
+    const int last = EndLine(block);
     std::vector<std::string> paths;
     for (int k = first; k <= last; ++k) {
         if (std::optional<std::string> path = ChaptersPath(build.source.Line(k))) {
@@ -150,9 +179,10 @@ void PlaceParagraph(Build& build, cmark_node* block) {
     }
 }
 
-void Shape(Build& build, cmark_node* document) {
+void Shape(Build& build, cmark_node* document, const Piece* piece = nullptr) {
     for (cmark_node* block = cmark_node_first_child(document); block != nullptr;
          block = cmark_node_next(block)) {
+        if (piece != nullptr && !IsOwnBlock(*piece, block)) continue;
         const int level = HeadingLevel(block);
         if (level >= 1 && level <= 3) {
             PlaceHeading(build, block, level);
@@ -324,6 +354,147 @@ Entry MakeTop(Build& build, const Top& top, bool thirdLevel) {
     return entry;
 }
 
+// How far the entries are made of a plan that grows a piece at a time: as MakeTop makes them,
+// each leaf as soon as its piece is parsed, a menu once no more items may come to it.
+void NoteLeafPlaces(const Build& build, const Leaf& leaf, const std::string& menus);
+
+struct Made {
+    std::size_t top = 0;     // the top item being made
+    std::size_t second = 0;  // its items made
+    std::size_t third = 0;   // the items made of its item being made, under the second top item
+    bool begun = false;      // the top item's entry is in the outline
+    bool menuBegun = false;  // its item's menu is begun
+    bool topSaid = false;    // CheckCapacity's, for the top menu, the top item's, the menu's
+    bool said = false;
+    bool menuSaid = false;
+    Entry menu;
+};
+
+// The leaves that a piece completed laid out, and their blocks let go; final once the last
+// piece is placed, so that the menus still open are closed.
+void MakeEntries(Build& build, Outline& outline, Made& made, bool final) {
+    constexpr auto Width = static_cast<std::size_t>(catalogue::MenuLineWidth);
+    while (made.top < build.tops.size()) {
+        Top& top = build.tops[made.top];
+        const bool thirdLevel = made.top + 1 == static_cast<std::size_t>(ThirdLevelTop);
+        const bool lastTop = made.top + 1 == build.tops.size();
+        if (!made.begun) {
+            outline.top.push_back({ItemText(build, top.heading, Width), {}, {}});
+            made = {made.top, 0, 0, true, false, made.topSaid, false, false, {}};
+        }
+        Entry& entry = outline.top.back();
+        while (made.second < top.seconds.size()) {
+            Second& second = top.seconds[made.second];
+            if (!thirdLevel) {
+                const std::size_t before = entry.items.size();
+                NoteLeafPlaces(build, second.leaf, InlineText(top.heading));
+                AddLeaf(build, second.leaf, entry.items);
+                CheckCapacity(build, entry.items, before, second.leaf.heading, made.said);
+                second.leaf.blocks.clear();
+                ++made.second;
+                continue;
+            }
+            if (!made.menuBegun) {
+                made.menu = {ItemText(build, second.leaf.heading, Width), {}, {}};
+                made.menuBegun = true;
+                made.third = 0;
+                made.menuSaid = false;
+            }
+            for (; made.third < second.thirds.size(); ++made.third) {
+                Leaf& third = second.thirds[made.third];
+                const std::size_t before = made.menu.items.size();
+                NoteLeafPlaces(build, third,
+                               InlineText(top.heading) + " > " + InlineText(second.leaf.heading));
+                AddLeaf(build, third, made.menu.items);
+                CheckCapacity(build, made.menu.items, before, third.heading, made.menuSaid);
+                third.blocks.clear();
+            }
+            if (!final && lastTop && made.second + 1 == top.seconds.size()) return;
+            const std::size_t before = entry.items.size();
+            entry.items.push_back(std::move(made.menu));
+            CheckCapacity(build, entry.items, before, second.leaf.heading, made.said);
+            made.menuBegun = false;
+            ++made.second;
+        }
+        if (!final && lastTop) return;
+        CheckCapacity(build, outline.top, made.top, top.heading, made.topSaid);
+        ++made.top;
+        made.begun = false;
+    }
+}
+
+// Whether a finding added since before is of the file: what is said of the shape of the
+// source names it before any file its leaves include, as when the source is parsed whole.
+bool SaidOf(const Messages& messages, std::size_t before, const std::string& file) {
+    for (std::size_t k = before; k < messages.findings.size(); ++k) {
+        if (messages.files[static_cast<std::size_t>(messages.findings[k].fileOrder)] == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The file named in the messages at order at, the files named after it moved up one.
+void NameFileAt(Messages& messages, const std::string& file, std::size_t at) {
+    const auto named = std::find(messages.files.begin(), messages.files.end(), file);
+    const auto from = static_cast<std::size_t>(named - messages.files.begin());
+    if (named == messages.files.end() || from <= at) return;
+    messages.files.erase(named);
+    messages.files.insert(messages.files.begin() + static_cast<std::ptrdiff_t>(at), file);
+    for (authoring::Finding& finding : messages.findings) {
+        const auto order = static_cast<std::size_t>(finding.fileOrder);
+        if (order == from) {
+            finding.fileOrder = static_cast<int>(at);
+        } else if (order >= at && order < from) {
+            ++finding.fileOrder;
+        }
+    }
+}
+
+// A source parsed a piece at a time: each piece placed and its leaves laid out before the next
+// is parsed, each leaf's places noted as it is laid out. The checks of the whole shape come
+// last, and their messages stand first among those at one place, as they do where the whole
+// source is parsed at once. False when a link was laid out before a later leaf gave its file
+// a place: the outline is to be made again from the whole source.
+bool BuildInPieces(Build& build, Outline& outline, const FrontMatter& front,
+                   std::size_t pieceBytes) {
+    ForgetDocumentPlaces();
+    if (build.source.text.find("{{#include") != std::string::npos) WatchForLaterPlaces();
+    const std::size_t filesBefore = build.messages.files.size();
+    bool shapeSaid = false;  // of the source
+    PieceReader reader = StartPieces(build.source, pieceBytes);
+    // The title may be one top item more than the level-1 headings count.
+    reader.titled = !front.title.empty();
+    build.pieces = &reader;
+    Made made;
+    bool first = true;
+    for (Piece piece; ReadPiece(reader, piece); first = false) {
+        build.plan.documents[piece.document] = &build.source;
+        const std::size_t before = build.messages.findings.size();
+        // The first heading of the menus is in the first piece, or is the heading after it
+        // that begins the next.
+        if (first) PlaceTitle(build, piece.document, front);
+        Shape(build, piece.document, &piece);
+        shapeSaid = shapeSaid || SaidOf(build.messages, before, build.source.path);
+        MakeEntries(build, outline, made, false);
+        build.plan.documents.erase(piece.document);
+        ReleasePieces();
+    }
+    MakeEntries(build, outline, made, true);
+    const std::size_t before = build.messages.findings.size();
+    CheckShape(build);
+    for (std::size_t k = before; k < build.messages.findings.size(); ++k) {
+        build.messages.findings[k].sequence = INT_MIN + static_cast<int>(k - before);
+    }
+    shapeSaid = shapeSaid || SaidOf(build.messages, before, build.source.path);
+    if (shapeSaid) NameFileAt(build.messages, build.source.path, filesBefore);
+    outline.files.assign(build.reading.scanned.begin(), build.reading.scanned.end());
+    const bool stands = !MissedALaterPlace();
+    ForgetDocumentPlaces();
+    ReleaseDocuments();
+    return stands;
+}
+
 // The plan's menus and sections, the structure's rules checked.
 // The files each leaf shows (links.h): the leaf's own file where it is not the source (a
 // chapter, a book's page), and every file its include lines name, each at the leaf's menu path.
@@ -355,14 +526,49 @@ void NotePlaces(const Build& build) {
     }
 }
 
+cmark_node* DocumentOf(cmark_node* node) {
+    while (cmark_node_parent(node) != nullptr) node = cmark_node_parent(node);
+    return node;
+}
+
+// The documents of the plan by the last top item whose entry uses a node of theirs: once it
+// is made, nothing of them is used again.
+std::vector<std::vector<cmark_node*>> DocumentsByLastUse(const Build& build) {
+    std::map<cmark_node*, std::size_t> last;
+    const auto use = [&](cmark_node* node, std::size_t t) {
+        if (node != nullptr) last[DocumentOf(node)] = t;
+    };
+    const auto useLeaf = [&](const Leaf& leaf, std::size_t t) {
+        use(leaf.heading, t);
+        if (!leaf.blocks.empty()) use(leaf.blocks.front(), t);  // all of one file
+    };
+    for (std::size_t t = 0; t < build.tops.size(); ++t) {
+        use(build.tops[t].heading, t);
+        for (const Second& second : build.tops[t].seconds) {
+            useLeaf(second.leaf, t);
+            use(second.ownText, t);
+            for (const Leaf& third : second.thirds) useLeaf(third, t);
+        }
+    }
+    std::vector<std::vector<cmark_node*>> byTop(build.tops.size());
+    for (const auto& [document, t] : last) byTop[t].push_back(document);
+    return byTop;
+}
+
 void Finish(Build& build, Outline& outline) {
     CheckShape(build);
     NotePlaces(build);
+    const std::vector<std::vector<cmark_node*>> lastUsed = DocumentsByLastUse(build);
     bool said = false;
     for (std::size_t t = 0; t < build.tops.size(); ++t) {
         outline.top.push_back(
             MakeTop(build, build.tops[t], t + 1 == static_cast<std::size_t>(ThirdLevelTop)));
         CheckCapacity(build, outline.top, t, build.tops[t].heading, said);
+        // A tree or a book holds a document for each page: each goes once its leaves are made.
+        for (cmark_node* document : lastUsed[t]) {
+            build.plan.documents.erase(document);
+            ReleaseDocument(document);
+        }
     }
     outline.files.assign(build.reading.scanned.begin(), build.reading.scanned.end());
     ForgetDocumentPlaces();
@@ -377,11 +583,24 @@ Reading StartReading(const SourceFile& source, Messages& messages) {
     return reading;
 }
 
-void BuildOutline(const SourceFile& given, Outline& outline, Messages& messages) {
+void BuildOutline(const SourceFile& given, Outline& outline, Messages& messages,
+                  std::size_t pieceBytes) {
     // Front matter is no text of the document: its lines are read as blank ones.
     FrontMatter front;
     SourceFile stripped;
     const SourceFile& source = WithoutFrontMatter(given, stripped, front);
+    // A chapters line reads its file as the source's headings are placed, before any leaf
+    // is laid out: such a source is parsed whole.
+    if (pieceBytes > 0 && source.text.find("{{#chapters") == std::string::npos) {
+        const Messages before = messages;
+        Reading reading = StartReading(source, messages);
+        if (!IsCheapToParse(reading, source)) return;
+        MenuPlan plan;
+        Build build{source, messages, reading, plan, plan.tops};
+        if (BuildInPieces(build, outline, front, pieceBytes)) return;
+        messages = before;  // made again whole, every file read again
+        outline = {};
+    }
     Reading reading = StartReading(source, messages);
     if (!IsCheapToParse(reading, source)) return;
     MenuPlan plan;

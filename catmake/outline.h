@@ -11,6 +11,7 @@
 #include "catmake/includes.h"
 #include "catmake/menu_plan.h"
 #include "catmake/messages.h"
+#include "catmake/pieces.h"
 #include "catmake/render.h"
 #include "catmake/source.h"
 
@@ -33,7 +34,10 @@ struct Outline {
 // message; with an error among them the outline is not to be written. A chapters line
 // (chapters.h) under a menu heading makes items of that menu; the title of the source's front
 // matter is the top item over a first level-2 heading.
-void BuildOutline(const SourceFile& given, Outline& outline, Messages& messages);
+// A source without include or chapters lines is parsed a piece at a time, each of at least
+// pieceBytes where a heading lets it end (pieces.h); 0 parses it whole, as one document.
+void BuildOutline(const SourceFile& given, Outline& outline, Messages& messages,
+                  std::size_t pieceBytes = PieceBytes);
 
 // A run's reading, begun with the file named on the command line.
 Reading StartReading(const SourceFile& source, Messages& messages);

@@ -19,6 +19,7 @@
 #include "catalogue/topic.h"
 #include "catmake/cp437.h"
 #include "catmake/layout.h"
+#include "catmake/markdown.h"
 #include "catmake/table.h"
 #include "catmake/written.h"
 
@@ -103,8 +104,8 @@ void LayOutCode(cmark_node* block, std::size_t width, Lines& out, RenderNotes& n
         TrimEnd(line);
     }
     if (wide == 0) return;
-    notes.wrappedCode.push_back({cmark_node_get_start_line(block),
-                                 std::max(1, cmark_node_get_start_column(block)), wide, codeWidth});
+    notes.wrappedCode.push_back(
+        {StartLine(block), std::max(1, cmark_node_get_start_column(block)), wide, codeWidth});
 }
 
 void LayOut(cmark_node* block, std::size_t width, Lines& out, RenderNotes& notes);
@@ -276,7 +277,7 @@ void RenderBlock(cmark_node* block, Lines& lines, RenderNotes& notes) {
     ReadFootnotesOf(document != nullptr ? document : block, notes.footnotes);
     Lines laid;
     LayOut(block, Width, laid, notes);
-    AppendBlock(laid, lines, notes, cmark_node_get_start_line(block));
+    AppendBlock(laid, lines, notes, StartLine(block));
 }
 
 void AppendFootnotes(Lines& lines, RenderNotes& notes) {
@@ -292,7 +293,7 @@ void AppendFootnotes(Lines& lines, RenderNotes& notes) {
     const std::size_t numberWidth =
         Digits(static_cast<long long>(list.cited.size()), digits).size();
     Lines laid(1, std::string(FootnoteRule, Horizontal));
-    std::vector<int> lineOf(1, cmark_node_get_start_line(list.cited.front()));
+    std::vector<int> lineOf(1, StartLine(list.cited.front()));
     std::string marker;
     for (std::size_t k = 0; k < list.cited.size(); ++k) {
         const std::string_view shown = Digits(static_cast<long long>(k) + 1, digits);
@@ -301,7 +302,7 @@ void AppendFootnotes(Lines& lines, RenderNotes& notes) {
         marker += shown;
         marker += "] ";
         LayOutItem(list.cited[k], Width, marker, false, laid, notes);
-        lineOf.resize(laid.size(), cmark_node_get_start_line(list.cited[k]));
+        lineOf.resize(laid.size(), StartLine(list.cited[k]));
     }
     list.cited.clear();
     list.numbers.clear();
