@@ -50,10 +50,10 @@ std::string Key(std::string_view label) {
     const bool ascii = std::all_of(label.begin(), label.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
-        folded.assign(label);
-        for (char& c : folded) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
+        folded.resize(label.size());
+        std::transform(label.begin(), label.end(), folded.begin(), [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        });
     } else {
         utf8proc_uint8_t* mapped = nullptr;
         const utf8proc_ssize_t length =
