@@ -142,27 +142,19 @@ def sample_catalogue(folder):
         f.write(dos("=1=", b"Present text, a bell \x07 in it", "=2=", "Missing's slot", "="))
 
 
-@unittest.skipIf(MISSING, "not installed: %s" % " ".join(MISSING))
-@unittest.skipUnless(PAGE and BINARY, "set CATBROWSE_WEB_PAGE to the built page and "
-                                      "CATBROWSE_BINARY to the built catbrowse")
-class PageBase:
-    """The tests, for a page reached as self.address(name) (file:// or http://)."""
+class PageHarness:
+    """A browser and a terminal side by side, for a page reached as self.address(name)
+    (file:// or http://) in cls.pages, which make_pages writes."""
 
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="catbrowse-web-")
         cls.pages = os.path.join(cls.scratch, "pages")
-        shutil.copytree(PAGE, os.path.join(cls.pages, "sample"))
-        small = os.path.join(cls.scratch, "small")
-        os.mkdir(small)
-        sample_catalogue(small)
-        cls.empty = os.path.join(cls.scratch, "empty")
-        os.mkdir(cls.empty)
-        for name, folder in (("small", small), ("empty", cls.empty)):
-            subprocess.run([sys.executable, MAKE_PAGE, "--program",
-                            os.path.join(PAGE, "catbrowse.js"), "--catalogue", folder,
-                            "--output", os.path.join(cls.pages, name)], check=True)
-        cls.small = small
+        try:
+            cls.make_pages()
+        except BaseException:
+            shutil.rmtree(cls.scratch, ignore_errors=True)
+            raise
         cls.serve()
         cls.driver = start_browser(os.path.join(cls.scratch, "profile"))
 
@@ -171,10 +163,6 @@ class PageBase:
         cls.driver.quit()
         cls.unserve()
         shutil.rmtree(cls.scratch, ignore_errors=True)
-
-    @classmethod
-    def unserve(cls):
-        pass
 
     def setUp(self):
         self.term = TmuxTerminal()
@@ -261,7 +249,26 @@ class PageBase:
         return self.driver.execute_script(
             "return document.querySelectorAll('#screen .row')[arguments[0]].textContent;", y - 1)
 
-    # The tests ---------------------------------------------------------------------------
+
+@unittest.skipIf(MISSING, "not installed: %s" % " ".join(MISSING))
+@unittest.skipUnless(PAGE and BINARY, "set CATBROWSE_WEB_PAGE to the built page and "
+                                      "CATBROWSE_BINARY to the built catbrowse")
+class PageBase(PageHarness):
+    """The tests, for the sample's page and make_page.py's pages of small catalogues."""
+
+    @classmethod
+    def make_pages(cls):
+        shutil.copytree(PAGE, os.path.join(cls.pages, "sample"))
+        small = os.path.join(cls.scratch, "small")
+        os.mkdir(small)
+        sample_catalogue(small)
+        cls.empty = os.path.join(cls.scratch, "empty")
+        os.mkdir(cls.empty)
+        for name, folder in (("small", small), ("empty", cls.empty)):
+            subprocess.run([sys.executable, MAKE_PAGE, "--program",
+                            os.path.join(PAGE, "catbrowse.js"), "--catalogue", folder,
+                            "--output", os.path.join(cls.pages, name)], check=True)
+        cls.small = small
 
     def test_a_walk_through_the_sample_is_the_same_screen_for_screen(self):
         self.open()
@@ -470,6 +477,15 @@ class PageBase:
         self.assertEqual(self.row_text(1).rstrip(), "Runtime error 002 at 0001:0002.")
         self.assertEqual(self.state(), {"ended": True, "exitCode": 2, "errorStop": True})
 
+    def test_a_page_without_search_data_shows_no_search(self):
+        # make_page.py writes no search-data.js: no box that can never find anything, and no
+        # request for the missing file (its error would be in the console).
+        self.open()
+        self.assertFalse(self.driver.find_element("id", "search").is_displayed())
+        self.assertEqual(self.driver.execute_script(
+            "return performance.getEntriesByType('resource')"
+            ".filter(e => e.name.endsWith('search-data.js')).length;"), 0)
+
     def test_the_screen_is_text_in_runs_of_one_look(self):
         self.open()
         cursor = self.driver.find_element("id", "cursor")
@@ -495,7 +511,9 @@ class PageBase:
             self.assertEqual(bottoms, {lower}, "a gap or an overlap between rows")
 
 
-class FromFile(PageBase, unittest.TestCase):
+class FileAddress:
+    """The pages opened from disk."""
+
     def address(self, name):
         return "file://" + os.path.join(self.pages, name)
 
@@ -503,8 +521,14 @@ class FromFile(PageBase, unittest.TestCase):
     def serve(cls):
         pass
 
+    @classmethod
+    def unserve(cls):
+        pass
 
-class FromHttp(PageBase, unittest.TestCase):
+
+class HttpAddress:
+    """The pages from an HTTP server of the test's own on 127.0.0.1."""
+
     server = None
 
     def address(self, name):
@@ -518,6 +542,14 @@ class FromHttp(PageBase, unittest.TestCase):
     def unserve(cls):
         if cls.server is not None:
             cls.server.close()
+
+
+class FromFile(FileAddress, PageBase, unittest.TestCase):
+    pass
+
+
+class FromHttp(HttpAddress, PageBase, unittest.TestCase):
+    pass
 
 
 if __name__ == "__main__":
