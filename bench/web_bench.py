@@ -77,15 +77,28 @@ SECTION_LINES = 520
 # Given to the page before its own scripts: the clock of the first menu and of each key.
 INSTRUMENT = r"""
 (() => {
-    const bench = globalThis.catbrowseBench = { first: null, key: null, keys: [] };
+    const bench = globalThis.catbrowseBench = { first: null, key: null, keys: [], slow: [] };
+    // The browser's own look: keydowns whose time to the presentation of the next frame came
+    // to 16 ms or more (the least it reports), to the nearest 8 ms.
+    new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) {
+            if (entry.name === "keydown") bench.slow.push(entry.duration);
+        }
+    }).observe({ type: "event", durationThreshold: 16, buffered: true });
     // The moment the frame that shows the rows' change is painted: the animation frame after
     // the change, and a message that runs once that frame's rendering is done.
     function Frame(record) {
-        requestAnimationFrame(() => {
+        requestAnimationFrame((frameTime) => {
             record.frame = performance.now();
+            record.frameTime = frameTime;
             const channel = new MessageChannel();
-            channel.port1.onmessage = () => { record.painted = performance.now(); record.done = true; };
+            channel.port1.onmessage = () => { record.painted = performance.now(); };
             channel.port2.postMessage(0);
+            // The next frame's start: by then the compositor has drawn the one before.
+            requestAnimationFrame((nextTime) => {
+                record.nextFrameTime = nextTime;
+                record.done = true;
+            });
         });
     }
     addEventListener("keydown", (event) => {
@@ -140,7 +153,8 @@ const [count, done] = arguments;
     catbrowse.idle().then(() => {
         bench.key = null;
         done({ timeStamp: record.timeStamp, handled: record.handled, changed: record.changed,
-               frame: record.frame, painted: record.painted, typed: catbrowse.typed() });
+               frame: record.frame, painted: record.painted, typed: catbrowse.typed(),
+               frameTime: record.frameTime, nextFrameTime: record.nextFrameTime });
     });
 })();
 """
@@ -291,16 +305,48 @@ def downs(driver, url, to, count):
             sys.exit(f"web_bench: the program was handed {sample['typed']!r}, "
                      f"not {to + 'D' * k!r}")
         samples.append(sample)
-    return samples
+    # The browser reports an entry once the frame is presented: the last key's may come late.
+    time.sleep(0.3)
+    slow = driver.execute_script("return catbrowseBench.slow.slice();")
+    return samples, slow
 
 
-def key_figures(samples):
+def key_figures(measured):
+    samples, slow = measured
     return {
-        "key to screen": [s["painted"] - s["timeStamp"] for s in samples],
-        "key to its frame": [s["frame"] - s["timeStamp"] for s in samples],
-        "key to rows changed": [s["changed"] - s["timeStamp"] for s in samples],
+        "presented": slow,
         "key to its handler": [s["handled"] - s["timeStamp"] for s in samples],
+        "key to rows changed": [s["changed"] - s["timeStamp"] for s in samples],
+        "key to its frame": [s["frame"] - s["timeStamp"] for s in samples],
+        "key to its frame painted": [s["painted"] - s["timeStamp"] for s in samples],
+        "key to the next frame's start": [s["nextFrameTime"] - s["timeStamp"] for s in samples],
     }
+
+
+def presented_median(slow, count):
+    """The median of the browser's own key to presentation, from event timing: it reports a
+    key's duration in steps of 8 ms and only from 16 ms (12 ms or more before the rounding), so
+    a key it leaves out took less than 12 ms. Gives the median's text and whether it is within
+    the frame ("yes", "no", or "unclear" for the 16 ms step, 12-20 ms)."""
+    values = sorted([0.0] * (count - len(slow)) + list(slow))
+    middle = values[(count - 1) // 2:count // 2 + 1]
+    if max(middle) == 0:
+        return "under 12 ms", "yes"
+    if min(middle) == 0:
+        return "12 ms or under", "yes"
+    step = statistics.median(middle)
+    low, high = step - 4, step + 4
+    verdict = "yes" if high <= FRAME_MS else ("no" if low > FRAME_MS else "unclear")
+    return f"{step:.0f} ms step ({low:.0f}-{high:.0f} ms)", verdict
+
+
+def presented_cell(slow, count):
+    steps = {}
+    for value in slow:
+        steps[round(value)] = steps.get(round(value), 0) + 1
+    parts = [f"under 12 ms: {count - len(slow)}"]
+    parts += [f"{step} ms: {n}" for step, n in sorted(steps.items())]
+    return ", ".join(parts)
 
 
 def key_catalogue(folder):
@@ -390,9 +436,15 @@ def browser_figures(args, work, report):
         f"{FIRST_MENU_GOAL_MS} ms | {met(statistics.median(rest) <= FIRST_MENU_GOAL_MS)} |",
     ]
     for label, figures in (("in a menu", menu), ("in the viewer", viewer)):
-        screen = figures["key to screen"]
-        report.append(f"| Down {label}: key to screen | {median_range(screen)} | "
-                      f"{FRAME_MS:.1f} ms | {met(statistics.median(screen) <= FRAME_MS)} |")
+        painted = figures["key to its frame painted"]
+        shown, verdict = presented_median(figures["presented"], args.keys)
+        report += [
+            f"| Down {label}: key to its frame painted on the page's thread | "
+            f"{median_range(painted)} | {FRAME_MS:.1f} ms | "
+            f"{met(statistics.median(painted) <= FRAME_MS)} |",
+            f"| Down {label}: key to the frame presented, chromium's event timing | {shown} | "
+            f"{FRAME_MS:.1f} ms | {verdict if verdict != 'no' else met(False)} |",
+        ]
     report += [
         f"| JS heap, the key runs done: used / total | {heap_used / 2**20:.1f} / "
         f"{heap_total / 2**20:.1f} MiB | - | - |",
@@ -425,13 +477,17 @@ def browser_figures(args, work, report):
         values = [f[key] for f in firsts if f[key] is not None]
         if values:
             report.append(f"| {label} | {median_range(values)} |")
-    report += ["", "Key to screen, its parts (medians, min – max, from the key event's timeStamp):",
+    report += ["", "Key to screen, its parts (median (min – max) from the key event's timeStamp):",
                "", "| Part | Down in a menu | Down in the viewer |", "|---|---:|---:|"]
-    for part in ("key to its handler", "key to rows changed", "key to its frame", "key to screen"):
+    for part in ("key to its handler", "key to rows changed", "key to its frame",
+                 "key to its frame painted", "key to the next frame's start"):
         report.append(f"| {part} | {median_range(menu[part])} | {median_range(viewer[part])} |")
-    bar, scroll = menu["key to screen"][:17], menu["key to screen"][17:]
+    report.append(f"| key to presented (event timing, keys per 8 ms step) | "
+                  f"{presented_cell(menu['presented'], args.keys)} | "
+                  f"{presented_cell(viewer['presented'], args.keys)} |")
+    bar, scroll = menu["key to its frame painted"][:17], menu["key to its frame painted"][17:]
     if scroll:
-        report.append(f"| key to screen: bar moves / menu scroll steps | "
+        report.append(f"| key to its frame painted, median: bar moves / scroll steps | "
                       f"{ms(statistics.median(bar))} / {ms(statistics.median(scroll))} | - |")
 
 
@@ -461,7 +517,10 @@ def catweb_figures(args, work, report):
     output = os.path.join(work, "large-page")
     env = dict(os.environ, CATWEB_PAGE=page)
     catweb = [args.catweb, "-o", output, catalogue]
-    commands = {"catweb": (catweb, env), "cat": (["cat", *files], None)}
+    copy = os.path.join(work, "copy")
+    commands = {"catweb": (catweb, env), "cat": (["cat", *files], None),
+                "cat > file": (["sh", "-c", 'out="$1"; shift; cat "$@" > "$out" && sync "$out"',
+                                "sh", copy, *files], None)}
     times = {name: [] for name in commands}
     for turn in range(args.runs + 1):
         for name in (commands if turn % 2 == 0 else reversed(list(commands))):
@@ -484,7 +543,7 @@ def catweb_figures(args, work, report):
     ratio = median["catweb"] / median["cat"]
     report += [
         "",
-        f"catweb {program_version([args.catweb, '--version'])} over catfind_bench.py's "
+        f"{program_version([args.catweb, '--version'])} over catfind_bench.py's "
         f"catalogue: {len(names)} topic files, {size / 1e6:.0f} MB; it writes "
         f"{written / 1e6:.0f} MB (catalogue.js and search-data.js, every file fsync'd). "
         f"Best / median of {args.runs} runs in turns, after one untimed turn; page cache warm.",
@@ -494,7 +553,11 @@ def catweb_figures(args, work, report):
         f"| catweb -o DIR CATALOGUE | {best['catweb']:.2f} / {median['catweb']:.2f} s | "
         f"disk speed | {met(ratio <= 1.5)} |",
         f"| cat of the same files to /dev/null | {best['cat']:.2f} / {median['cat']:.2f} s | - | - |",
-        f"| catweb ÷ cat | {best['catweb'] / best['cat']:.1f} / {ratio:.1f} | 1 | - |",
+        f"| cat of the same files to one file, fsync'd | {best['cat > file']:.2f} / "
+        f"{median['cat > file']:.2f} s | - | - |",
+        f"| catweb ÷ cat to /dev/null | {best['catweb'] / best['cat']:.1f} / {ratio:.1f} | 1 | - |",
+        f"| catweb ÷ cat to a file | {best['catweb'] / best['cat > file']:.1f} / "
+        f"{median['catweb'] / median['cat > file']:.1f} | - | - |",
         f"| catweb's peak resident memory | {rss / 1024:.1f} MiB ({how}) | - | - |",
     ]
 
@@ -518,6 +581,10 @@ def main():
     if missing and not args.skip_browser:
         sys.exit("web_bench: not installed: " + ", ".join(missing))
 
+    if not os.path.isfile(os.path.join(args.page, "catbrowse.js")):
+        sys.exit(f"web_bench: no web build in {args.page}: make web, or give --page")
+    if not os.access(args.catweb, os.X_OK):
+        sys.exit(f"web_bench: no catweb at {args.catweb}: build it, or give --catweb")
     code, sample, script = weight(args.page)
     code_raw = sum(raw for raw, _ in code.values())
     code_gzip = sum(packed for _, packed in code.values())
