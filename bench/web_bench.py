@@ -332,8 +332,8 @@ def presented_median(slow, count):
     middle = values[(count - 1) // 2:count // 2 + 1]
     if max(middle) == 0:
         return "under 12 ms", "yes"
-    if min(middle) == 0:
-        return "12 ms or under", "yes"
+    if min(middle) == 0:  # between a key under 12 ms and one under 20 ms
+        return f"under {(12 + middle[-1] + 4) / 2:.0f} ms", "yes"
     step = statistics.median(middle)
     low, high = step - 4, step + 4
     verdict = "yes" if high <= FRAME_MS else ("no" if low > FRAME_MS else "unclear")
@@ -360,7 +360,9 @@ def key_catalogue(folder):
     with open(os.path.join(folder, "katalog.txt"), "wb") as f:
         f.write(CRLF.join(line.encode("ascii") for line in lines) + CRLF)
     filler = filler_lines(SECTION_LINES)
-    text = [b"=1="] + [b"%03d " % (n + 1) + line for n, line in enumerate(filler)] + [b"="]
+    # Lines of 65 characters, most of the viewer's width: two of the filler's each.
+    text = [b"=1="] + [b"%03d %s %s" % (n + 1, line, filler[(n * 7 + 3) % len(filler)])
+                       for n, line in enumerate(filler)] + [b"="]
     with open(os.path.join(folder, "t01.txt"), "wb") as f:
         f.write(CRLF.join(text) + CRLF)
 
