@@ -9,10 +9,11 @@ costs a publisher, each figure beside its goal.
 - Key to screen: Down in a menu and Down in the viewer, 50 of each, from the key event's time
   in the page to the frame that shows the change.
 - The page's memory: the JS heap (CDP Runtime.getHeapUsage) and chromium's renderer process
-  (VmRSS and VmHWM from /proc), next to the same renderer on a blank page.
+  (VmRSS, RssAnon and VmHWM from /proc), next to the same renderer on a blank page, and after
+  the program was started again 20 times.
 - catweb over the 200 MB catalogue catfind_bench.py writes: its time against cat of the same
-  files to /dev/null (reading them at the speed of the disk, or of the page cache once warm),
-  and its peak resident memory.
+  files to /dev/null (reading them at the speed of the disk, or of the page cache once warm)
+  and into one file, fsync'd (writing them once), and its peak resident memory.
 
 Chromium (Debian's, headless) is driven through chromium-driver by Selenium, Debian's
 python3-selenium: run this with /usr/bin/python3.
@@ -26,16 +27,21 @@ before its own (Page.addScriptToEvaluateOnNewDocument) listens on the window in 
 phase and keeps the event's timeStamp, the moment the browser took the key. A MutationObserver
 on the rows of #screen sees the first change after it; from there a requestAnimationFrame
 callback runs in the frame that will show the change, and a message it posts runs once that
-frame's style, layout and paint are done on the page's thread. "Key to screen" is that last
-moment less the event's timeStamp; "key to rows changed" is the observer's time, the program's
-share. Between keys the page is left to go idle (catbrowse.idle(): the program waits for a key
+frame's style, layout and paint are done on the page's thread: "key to its frame painted" is
+that moment less the event's timeStamp, and "key to rows changed" the observer's, the
+program's share. When the frame reaches the screen is the compositor's, after the page's
+thread is done: chromium's event timing gives each keydown's time to the presentation of the
+frame after it, in steps of 8 ms and only from 16 ms (12 ms before the rounding), so a key it
+leaves out took under 12 ms; its median is the figure "key to the frame presented", judged
+against the frame as far as the steps allow (the 16 ms step, 12-20 ms, is "unclear"). Between
+keys the page is left to go idle (catbrowse.idle(): the program waits for a key
 and the address shows the keys), as a reader's pause between presses. The first menu is taken
 the same way: the first run of the program's rows in #screen, its animation frame and the
 paint after it, from time 0 of the navigation.
 
 The menu and the viewer are those of a small catalogue of the script's own, made a page by
 catweb: a top menu of 99 items (50 Downs from the top: 17 moves of the bar, then scroll steps)
-and a section of 520 lines (50 Downs from its top, every one a scroll step). The 200 MB
+and a section of 520 lines of 65 characters (50 Downs from its top, every one a scroll step). The 200 MB
 catalogue is catfind_bench.py's, written by its own generator; it is removed at the end, as is
 everything in the temporary directory.
 """
@@ -86,19 +92,19 @@ INSTRUMENT = r"""
         }
     }).observe({ type: "event", durationThreshold: 16, buffered: true });
     // The moment the frame that shows the rows' change is painted: the animation frame after
-    // the change, and a message that runs once that frame's rendering is done.
+    // the change, and a message that runs once that frame's rendering is done. Then the next
+    // frame's start, the compositor's tick after the one that shows the change.
     function Frame(record) {
+        const Settle = () => {
+            record.done = record.painted !== undefined && record.nextFrameTime !== undefined;
+        };
         requestAnimationFrame((frameTime) => {
             record.frame = performance.now();
             record.frameTime = frameTime;
             const channel = new MessageChannel();
-            channel.port1.onmessage = () => { record.painted = performance.now(); };
+            channel.port1.onmessage = () => { record.painted = performance.now(); Settle(); };
             channel.port2.postMessage(0);
-            // The next frame's start: by then the compositor has drawn the one before.
-            requestAnimationFrame((nextTime) => {
-                record.nextFrameTime = nextTime;
-                record.done = true;
-            });
+            requestAnimationFrame((nextTime) => { record.nextFrameTime = nextTime; Settle(); });
         });
     }
     addEventListener("keydown", (event) => {
@@ -368,7 +374,8 @@ def key_catalogue(folder):
 
 
 def run_catweb(catweb, page, catalogue, output):
-    result = subprocess.run([catweb, "-o", output, catalogue], env=dict(os.environ, CATWEB_PAGE=page),
+    result = subprocess.run([catweb, "-o", output, catalogue],
+                            env=dict(os.environ, CATWEB_PAGE=page),
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
     if result.returncode != 0:
         sys.exit(f"web_bench: catweb exited with {result.returncode}: {result.stderr[:500]!r}")
@@ -479,7 +486,8 @@ def browser_figures(args, work, report):
         values = [f[key] for f in firsts if f[key] is not None]
         if values:
             report.append(f"| {label} | {median_range(values)} |")
-    report += ["", "Key to screen, its parts (median (min – max) from the key event's timeStamp):",
+    report += ["",
+               "Key to screen, its parts (median (min – max) from the key event's timeStamp):",
                "", "| Part | Down in a menu | Down in the viewer |", "|---|---:|---:|"]
     for part in ("key to its handler", "key to rows changed", "key to its frame",
                  "key to its frame painted", "key to the next frame's start"):
@@ -554,10 +562,12 @@ def catweb_figures(args, work, report):
         "|---|---:|---:|---|",
         f"| catweb -o DIR CATALOGUE | {best['catweb']:.2f} / {median['catweb']:.2f} s | "
         f"disk speed | {met(ratio <= 1.5)} |",
-        f"| cat of the same files to /dev/null | {best['cat']:.2f} / {median['cat']:.2f} s | - | - |",
+        f"| cat of the same files to /dev/null | {best['cat']:.2f} / {median['cat']:.2f} s "
+        f"| - | - |",
         f"| cat of the same files to one file, fsync'd | {best['cat > file']:.2f} / "
         f"{median['cat > file']:.2f} s | - | - |",
-        f"| catweb ÷ cat to /dev/null | {best['catweb'] / best['cat']:.1f} / {ratio:.1f} | 1 | - |",
+        f"| catweb ÷ cat to /dev/null | {best['catweb'] / best['cat']:.1f} / {ratio:.1f} "
+        f"| 1 | - |",
         f"| catweb ÷ cat to a file | {best['catweb'] / best['cat > file']:.1f} / "
         f"{median['catweb'] / median['cat > file']:.1f} | - | - |",
         f"| catweb's peak resident memory | {rss / 1024:.1f} MiB ({how}) | - | - |",
