@@ -5,7 +5,8 @@ costs a publisher, each figure beside its goal.
 - The page's weight: index.html and catbrowse.js, the code a reader loads before any
   catalogue, raw and gzipped, against the sample catalogue's own bytes and its catalogue.js.
 - The first menu: from the navigation's start (performance.timeOrigin, time 0 of the page's
-  clock) to the frame that shows the top menu, the sample's page from file://.
+  clock) to the frame that shows the top menu, the sample's page from file:// and over HTTP
+  from python's http.server on 127.0.0.1.
 - Key to screen: Down in a menu and Down in the viewer, 50 of each, from the key event's time
   in the page to the frame that shows the change.
 - The page's memory: the JS heap (CDP Runtime.getHeapUsage) and chromium's renderer process
@@ -50,6 +51,7 @@ import argparse
 import gzip
 import os
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -288,6 +290,40 @@ def js_heap(driver):
     return usage["usedSize"], usage["totalSize"]
 
 
+class Server:
+    """python's http.server for one folder, on 127.0.0.1 and a free port; ended by its id."""
+
+    def __init__(self, folder):
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            self.port = probe.getsockname()[1]
+        self.process = subprocess.Popen(
+            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(self.port)],
+            cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + SCRIPT_TIMEOUT
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                return
+            except OSError:
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    self.close()
+                    sys.exit("web_bench: the HTTP server did not start")
+                time.sleep(0.05)
+
+    def url(self, name):
+        return f"http://127.0.0.1:{self.port}/{name}"
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
 def first_menus(driver, url, loads):
     results = []
     for _ in range(loads):
@@ -400,6 +436,11 @@ def browser_figures(args, work, report):
         at_blank = renderers(driver)
         print("web_bench: the first menu", file=sys.stderr)
         firsts = first_menus(driver, "file://" + os.path.join(page, "index.html"), args.loads)
+        server = Server(page)
+        try:
+            served = first_menus(driver, server.url("index.html"), args.loads)
+        finally:
+            server.close()
         print("web_bench: Down in a menu", file=sys.stderr)
         menu = key_figures(downs(driver, "file://" + os.path.join(keys_page, "index.html"),
                                  "", args.keys))
@@ -429,6 +470,7 @@ def browser_figures(args, work, report):
         driver.quit()
 
     painted = [f["painted"] for f in firsts]
+    over_http = [f["painted"] for f in served]
     rest = painted[1:] or painted
     report += [
         "",
@@ -443,6 +485,9 @@ def browser_figures(args, work, report):
         f"{FIRST_MENU_GOAL_MS} ms | {met(painted[0] <= FIRST_MENU_GOAL_MS)} |",
         f"| Navigation to the first menu painted, loads 2-{args.loads} | {median_range(rest)} | "
         f"{FIRST_MENU_GOAL_MS} ms | {met(statistics.median(rest) <= FIRST_MENU_GOAL_MS)} |",
+        f"| The same over HTTP from 127.0.0.1 (python's http.server), {args.loads} loads | "
+        f"{median_range(over_http)} | {FIRST_MENU_GOAL_MS} ms | "
+        f"{met(statistics.median(over_http) <= FIRST_MENU_GOAL_MS)} |",
     ]
     for label, figures in (("in a menu", menu), ("in the viewer", viewer)):
         painted = figures["key to its frame painted"]
@@ -470,7 +515,8 @@ def browser_figures(args, work, report):
         f"| Renderer, a blank page: VmRSS / RssAnon / VmHWM | "
         f"{memory_cell(at_blank.get(pid))} | - | - |",
         "",
-        "Where the first menu's time goes (medians of the loads, from the navigation's start):",
+        "Where the first menu's time goes (medians of the file:// loads, from the navigation's "
+        "start):",
         "",
         "| Step | Median (min – max) |",
         "|---|---:|",
