@@ -67,13 +67,14 @@ lint: full-build
 		--inline-suppr -I. --quiet --error-exitcode=1 platform catalogue ui app authoring catcheck catmake \
 		catfind catweb
 
-bench: build
+bench: build web
 	$(BUILD)/bench/catalogue_scan
 	python3 bench/terminal_bench.py --binary $(BUILD)/app/catbrowse
 	python3 bench/catcheck_bench.py --binary $(BUILD)/catcheck/catcheck
 	python3 bench/catmake_bench.py --binary $(BUILD)/catmake/catmake
 	python3 bench/catfind_bench.py --binary $(BUILD)/catfind/catfind
 	python3 bench/slow_link_bench.py --binary $(BUILD)/app/catbrowse
+	/usr/bin/python3 bench/web_bench.py --page $(WEB_BUILD)/page --catweb $(BUILD)/catweb/catweb
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
