@@ -2,7 +2,9 @@
 #include "catweb/catweb.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,26 +104,48 @@ std::string PageDirectory() {
 }
 
 // The output folder, open, so that its files are written by name however the current
-// directory changes while the catalogue is read.
+// directory changes while the catalogue is read; and the files written into it under
+// temporary names, renamed into place together once the check has let the catalogue pass,
+// or removed.
 struct OutputFolder {
     int fd = -1;
+    bool made = false;  // catweb made it: removed again if nothing goes into it
+    std::string path;
+    std::vector<std::string> pending;  // the names whose temporaries are written
+    bool placed = false;
+
+    static std::string Temporary(const std::string& name) { return ".catweb-" + name + ".tmp"; }
+    // The system error of a rename that failed, or 0.
+    int Place() {
+        for (const std::string& name : pending) {
+            if (renameat(fd, Temporary(name).c_str(), fd, name.c_str()) != 0) return errno;
+        }
+        placed = true;
+        return 0;
+    }
     ~OutputFolder() {
-        if (fd >= 0) close(fd);
+        if (fd < 0) return;
+        if (!placed) {
+            for (const std::string& name : pending) unlinkat(fd, Temporary(name).c_str(), 0);
+        }
+        close(fd);
+        if (!placed && made) rmdir(path.c_str());
     }
 };
 
-// A file of the page, written under a temporary name and renamed into place whole, so that a
-// page being served is never seen half written.
+// A file of the page, written under a temporary name, so that a page being served is never
+// seen half written, nor a page of a catalogue the check refuses.
 class PageFile {
 public:
-    PageFile(int folder, std::string_view name) : folder_(folder), name_(name) {
-        temporary_ = ".catweb-" + name_ + ".tmp";
-        fd_ = openat(folder_, temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    PageFile(OutputFolder& folder, std::string_view name)
+        : folder_(folder), name_(name), temporary_(OutputFolder::Temporary(name_)) {
+        fd_ =
+            openat(folder_.fd, temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd_ < 0) failure_ = errno;
     }
     ~PageFile() {
         if (fd_ >= 0) close(fd_);
-        if (!done_) unlinkat(folder_, temporary_.c_str(), 0);
+        if (!done_) unlinkat(folder_.fd, temporary_.c_str(), 0);
     }
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;
@@ -137,31 +162,27 @@ public:
             if (wrote < 0) failure_ = errno;
             at += static_cast<std::size_t>(wrote > 0 ? wrote : 0);
         }
-        written_ += buffer_.size();
         buffer_.clear();
     }
-    // Puts the file in place; the system error when it could not be written, or 0.
+    // Writes the rest and syncs the file, to be put in place with the others; the system
+    // error when it could not be written, or 0.
     int Finish() {
         Flush();
         if (failure_ == 0 && fsync(fd_) != 0) failure_ = errno;
         if (failure_ == 0 && close(fd_) != 0) failure_ = errno;
         fd_ = -1;
-        if (failure_ == 0 && renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
-            failure_ = errno;
-        }
         done_ = failure_ == 0;
+        if (done_) folder_.pending.push_back(name_);
         return failure_;
     }
-    std::uint64_t Written() const { return written_; }
 
 private:
-    int folder_;
+    OutputFolder& folder_;
     std::string name_, temporary_;
     int fd_ = -1;
     int failure_ = 0;
     bool done_ = false;
     std::string buffer_;
-    std::uint64_t written_ = 0;
 };
 
 // Reads a whole regular file a block at a time: each block to take, in order. The system
@@ -199,7 +220,7 @@ struct Written {
 
 // catalogue.js: katalog.txt and every topic file some leaf opens, in base64. The name of a
 // file that could not be read, with the failure, or nothing.
-std::optional<std::pair<std::string, int>> WriteCatalogueScript(int folder,
+std::optional<std::pair<std::string, int>> WriteCatalogueScript(OutputFolder& folder,
                                                                 const catfind::Catalogue& catalogue,
                                                                 Written& written,
                                                                 int& writeFailure) {
@@ -239,7 +260,7 @@ void TakeLine(void* context, int number, std::string_view shown) {
 
 // search-data.js: each section some leaf opens, once, as the viewer shows its lines, and the
 // leaves.
-int WriteSearchScript(int folder, const catfind::Catalogue& catalogue, Written& written) {
+int WriteSearchScript(OutputFolder& folder, const catfind::Catalogue& catalogue, Written& written) {
     PageFile script(folder, SearchScript);
     script.Write("globalThis.catbrowseSearch = {sections: [");
     std::map<std::pair<int, int>, int> sectionIndex;
@@ -272,7 +293,7 @@ int WriteSearchScript(int folder, const catfind::Catalogue& catalogue, Written& 
 
 // The built program's page, every regular file of it but the data scripts, copied. The
 // name of what could not be copied, with the failure, or nothing.
-std::optional<std::pair<std::string, int>> CopyPage(const std::string& page, int folder) {
+std::optional<std::pair<std::string, int>> CopyPage(const std::string& page, OutputFolder& folder) {
     std::error_code error;
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(page, error)) {
@@ -299,6 +320,120 @@ std::string Size(std::uint64_t bytes) {
     if (bytes < std::uint64_t{10} << 20) return std::to_string(bytes / 1024) + " KB";
     return std::to_string(bytes >> 20) + " MB";
 }
+// The check runs beside the writing, in a process of its own: catcheck's reader and catfind's
+// stand on the browser's loaders, whose state is one per process, and the two take about as
+// long. What it finds comes back through an anonymous file, which never fills up as a pipe
+// would while the writing goes on.
+struct Check {
+    int code = 2;  // CheckDirectory's
+    int errors = 0;
+    int warnings = 0;
+    std::string said;  // what catweb prints of it: the failure, or the findings
+};
+
+Check RunCheck(const std::string& directory) {
+    Check check;
+    authoring::Report report;
+    std::ostringstream said;
+    check.code = catcheck::CheckDirectory(directory, report, said);
+    check.errors = authoring::Count(report, authoring::Severity::Error);
+    check.warnings = authoring::Count(report, authoring::Severity::Warning);
+    if (check.errors > 0 || check.warnings > 0) authoring::PrintFindings(report, "catcheck", said);
+    check.said = said.str();
+    return check;
+}
+
+class CheckBeside {
+public:
+    explicit CheckBeside(const std::string& directory) : directory_(directory) {
+        fd_ = memfd_create("catweb-check", MFD_CLOEXEC);
+        if (fd_ >= 0) pid_ = fork();
+        if (pid_ != 0) return;
+        // The child: the check, its outcome written as "CODE ERRORS WARNINGS\n" and the text.
+        const Check check = RunCheck(directory);
+        std::string record = std::to_string(check.code) + ' ' + std::to_string(check.errors) + ' ' +
+                             std::to_string(check.warnings) + '\n' + check.said;
+        for (std::size_t at = 0; at < record.size();) {
+            const ssize_t wrote = write(fd_, record.data() + at, record.size() - at);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) _exit(1);
+            at += static_cast<std::size_t>(wrote);
+        }
+        _exit(0);
+    }
+    ~CheckBeside() {
+        if (pid_ > 0) Wait();
+        if (fd_ >= 0) close(fd_);
+    }
+    CheckBeside(const CheckBeside&) = delete;
+    CheckBeside& operator=(const CheckBeside&) = delete;
+
+    // Its outcome, once it has ended; where no process could be made, the check run here.
+    Check Outcome() {
+        if (pid_ < 0) return RunCheck(directory_);
+        const bool ended = Wait();
+        Check check;
+        std::string record;
+        char block[4096];
+        lseek(fd_, 0, SEEK_SET);
+        for (ssize_t got = 0; (got = read(fd_, block, sizeof block)) != 0;) {
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) break;
+            record.append(block, static_cast<std::size_t>(got));
+        }
+        std::istringstream head(record);
+        if (!ended || !(head >> check.code >> check.errors >> check.warnings)) {
+            check.code = 2;
+            check.said = "catweb: the check of the catalogue did not finish\n";
+            return check;
+        }
+        check.said = record.substr(record.find('\n') + 1);
+        return check;
+    }
+
+private:
+    // Whether the child ended of itself, having written its outcome.
+    bool Wait() {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = 0;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    std::string directory_;
+    int fd_ = -1;
+    pid_t pid_ = -1;
+};
+
+// The page written into the output folder, each file under its temporary name; a message
+// when something failed, or nothing.
+std::optional<std::string> WritePage(const Settings& settings, const std::string& page,
+                                     OutputFolder& folder, Written& written) {
+    using authoring::Printable;
+    if (const auto failed = CopyPage(page, folder)) {
+        return "cannot copy " + Printable(failed->first) + ": " + std::strerror(failed->second);
+    }
+    const authoring::DirectoryVisit visit(settings.catalogue);
+    if (visit.failure != 0) {
+        return "cannot enter " + Printable(settings.catalogue) + ": " +
+               std::strerror(visit.failure);
+    }
+    catfind::Catalogue catalogue;
+    catfind::WalkCatalogue(catalogue);
+    catfind::ForgetTopicFiles();
+    int writeFailure = 0;
+    if (const auto failed = WriteCatalogueScript(folder, catalogue, written, writeFailure)) {
+        return "cannot read " + Printable(failed->first) + ": " + std::strerror(failed->second);
+    }
+    if (writeFailure == 0) writeFailure = WriteSearchScript(folder, catalogue, written);
+    if (writeFailure != 0) {
+        return "cannot write into " + Printable(settings.output) + ": " +
+               std::strerror(writeFailure);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int RunCatweb(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -315,62 +450,45 @@ int RunCatweb(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 2;
     }
 
-    authoring::Report report;
-    const int checked = catcheck::CheckDirectory(settings.catalogue, report, err);
-    if (checked == 2) return 2;
-    const int errors = authoring::Count(report, authoring::Severity::Error);
-    const int warnings = authoring::Count(report, authoring::Severity::Warning);
-    if (errors > 0 || warnings > 0) authoring::PrintFindings(report, "catcheck", err);
-    if (errors > 0) {
-        err << ProgramName << ": " << authoring::Counted(errors, "error")
+    CheckBeside checking(settings.catalogue);
+    OutputFolder folder;
+    folder.path = settings.output;
+    std::error_code error;
+    folder.made = !std::filesystem::exists(settings.output, error);
+    std::filesystem::create_directories(settings.output, error);
+    folder.fd = open(settings.output.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::optional<std::string> failure;
+    Written written;
+    if (folder.fd < 0) {
+        failure = "cannot write into " + Printable(settings.output) + ": " +
+                  std::strerror(error ? error.value() : errno);
+    } else {
+        failure = WritePage(settings, page, folder, written);
+    }
+
+    const Check check = checking.Outcome();
+    err << check.said;
+    if (check.code == 2) return 2;
+    if (check.errors > 0) {
+        err << ProgramName << ": " << authoring::Counted(check.errors, "error")
             << " in the catalogue, as catcheck reports them: nothing written\n";
         return 2;
     }
-
-    std::error_code made;
-    std::filesystem::create_directories(settings.output, made);
-    OutputFolder folder;
-    folder.fd = open(settings.output.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder.fd < 0) {
-        err << ProgramName << ": cannot write into " << Printable(settings.output) << ": "
-            << std::strerror(made ? made.value() : errno) << '\n';
-        return 2;
+    if (!failure) {
+        if (const int placed = folder.Place(); placed != 0) {
+            failure =
+                "cannot write into " + Printable(settings.output) + ": " + std::strerror(placed);
+        }
     }
-    if (const auto failed = CopyPage(page, folder.fd)) {
-        err << ProgramName << ": cannot copy " << Printable(failed->first) << ": "
-            << std::strerror(failed->second) << ": the page is not complete\n";
+    if (failure) {
+        err << ProgramName << ": " << *failure << ": the page is not complete\n";
         return 2;
-    }
-
-    Written written;
-    {
-        const authoring::DirectoryVisit visit(settings.catalogue);
-        if (visit.failure != 0) {
-            err << ProgramName << ": cannot enter " << Printable(settings.catalogue) << ": "
-                << std::strerror(visit.failure) << '\n';
-            return 2;
-        }
-        catfind::Catalogue catalogue;
-        catfind::WalkCatalogue(catalogue);
-        catfind::ForgetTopicFiles();
-        int writeFailure = 0;
-        if (const auto failed = WriteCatalogueScript(folder.fd, catalogue, written, writeFailure)) {
-            err << ProgramName << ": cannot read " << Printable(failed->first) << ": "
-                << std::strerror(failed->second) << ": the page is not complete\n";
-            return 2;
-        }
-        if (writeFailure == 0) writeFailure = WriteSearchScript(folder.fd, catalogue, written);
-        if (writeFailure != 0) {
-            err << ProgramName << ": cannot write into " << Printable(settings.output) << ": "
-                << std::strerror(writeFailure) << ": the page is not complete\n";
-            return 2;
-        }
     }
     out << ProgramName << ": wrote " << Printable(settings.output)
         << "/index.html: " << authoring::Counted(written.leaves, "item") << ", "
         << authoring::Counted(written.sections, "section") << " in "
         << authoring::Counted(written.files, "file") << " of " << Size(written.bytes) << '\n';
-    return warnings > 0 || checked != 0 ? 1 : 0;
+    return check.warnings > 0 || check.code != 0 ? 1 : 0;
 }
 
 }  // namespace catweb

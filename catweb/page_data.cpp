@@ -15,31 +15,41 @@ constexpr std::string_view Alphabet =
 
 void AppendBase64(std::string& to, std::string_view bytes) {
     const auto byte = [&bytes](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-    to.reserve(to.size() + (bytes.size() + 2) / 3 * 4);
+    // Sized once and written through a pointer: a catalogue's whole text goes through here.
+    const std::size_t start = to.size();
+    to.resize(start + (bytes.size() + 2) / 3 * 4);
+    char* out = to.data() + start;
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t group = std::uint32_t{byte(i)} << 16 | std::uint32_t{byte(i + 1)} << 8 |
                                     std::uint32_t{byte(i + 2)};
-        to += Alphabet[group >> 18];
-        to += Alphabet[group >> 12 & 63];
-        to += Alphabet[group >> 6 & 63];
-        to += Alphabet[group & 63];
+        *out++ = Alphabet[group >> 18];
+        *out++ = Alphabet[group >> 12 & 63];
+        *out++ = Alphabet[group >> 6 & 63];
+        *out++ = Alphabet[group & 63];
     }
     if (i == bytes.size()) return;
     const bool two = i + 2 == bytes.size();
     const std::uint32_t group =
         std::uint32_t{byte(i)} << 16 | (two ? std::uint32_t{byte(i + 1)} << 8 : 0);
-    to += Alphabet[group >> 18];
-    to += Alphabet[group >> 12 & 63];
-    to += two ? Alphabet[group >> 6 & 63] : '=';
-    to += '=';
+    *out++ = Alphabet[group >> 18];
+    *out++ = Alphabet[group >> 12 & 63];
+    *out++ = two ? Alphabet[group >> 6 & 63] : '=';
+    *out = '=';
 }
 
 void AppendJsString(std::string& to, std::string_view text) {
     constexpr std::string_view Hex = "0123456789abcdef";
+    // What goes in as it is: printable ASCII but the quote and the backslash. Runs of it go in
+    // whole; most text is nothing else.
+    const auto plain = [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; };
     to += '"';
     std::size_t at = 0;
     while (at < text.size()) {
+        const std::size_t run = at;
+        while (at < text.size() && plain(text[at])) ++at;
+        to.append(text, run, at - run);
+        if (at == text.size()) break;
         const auto c = static_cast<unsigned char>(text[at]);
         if (c >= 0x80) {
             const authoring::Decoded decoded = authoring::DecodeUtf8At(text, at);
@@ -71,13 +81,9 @@ void AppendJsString(std::string& to, std::string_view text) {
                 to += "\\t";
                 break;
             default:
-                if (c < 0x20 || c == 0x7f) {
-                    to += "\\u00";
-                    to += Hex[c >> 4];
-                    to += Hex[c & 15];
-                } else {
-                    to += static_cast<char>(c);
-                }
+                to += "\\u00";
+                to += Hex[c >> 4];
+                to += Hex[c & 15];
         }
     }
     to += '"';
