@@ -141,10 +141,17 @@ void ByteScan::Take(unsigned char byte) {
 
 std::size_t ByteScan::TakePlain(const unsigned char* from, const unsigned char* end) {
     if (bareLfLine != 0 || latinDue || utf8.Pending() || offset < 3 || ended) return 0;
+    // Spaces go in the run too, unless a sample waits for the end of its word: all a space
+    // does then is begin the next word.
+    const unsigned char lowest = facts.nonAscii.taking || facts.latin.taking ? 0x21 : 0x20;
     const unsigned char* at = from;
-    while (at<end&& * at> 0x20 && *at < 0x7F) ++at;
+    const unsigned char* space = nullptr;
+    for (; at < end && *at >= lowest && *at < 0x7F; ++at) {
+        if (*at == ' ') space = at;
+    }
     const auto count = static_cast<std::size_t>(at - from);
     if (count < 2) return 0;
+    if (space != nullptr) wordStart = offset + static_cast<std::uint64_t>(space - from) + 1;
     before[1] = at[-2];
     before[0] = at[-1];
     offset += count;
