@@ -56,15 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<fuzz::Part> parts = fuzz::SplitParts(input);
 
     fuzz::MakeEmptyDirectory(Directory);
-    const std::string prefix = std::string(Directory) + "/";
-    fuzz::WriteScratchFile((prefix + catalogue::CatalogueFileName).c_str(), parts[0].bytes);
-    std::set<std::string> written{catalogue::CatalogueFileName};
-    for (std::size_t i = 1; i < parts.size() && written.size() <= TopicFileCapacity; ++i) {
-        const std::string name = fuzz::TopicFileName(parts[i].name, NameLength);
-        if (name == catalogue::CatalogueFileName) continue;
-        fuzz::WriteScratchFile((prefix + name).c_str(), parts[i].bytes);
-        written.insert(name);
-    }
+    std::set<std::string> written =
+        fuzz::WriteCatalogueParts(parts, Directory, TopicFileCapacity, NameLength);
+    written.insert(std::string(catalogue::CatalogueFileName));
 
     fuzz::NullBuffer discard;
     std::ostream out(&discard);

@@ -113,14 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::MakeEmptyDirectory(Directory);
     const std::string prefix = std::string(Directory) + "/";
-    fuzz::WriteScratchFile((prefix + catalogue::CatalogueFileName).c_str(), parts[0].bytes);
-    std::set<std::string> written;
-    for (std::size_t i = 1; i < parts.size() && written.size() < TopicFileCapacity; ++i) {
-        const std::string name = fuzz::TopicFileName(parts[i].name, NameLength);
-        if (name == catalogue::CatalogueFileName) continue;
-        fuzz::WriteScratchFile((prefix + name).c_str(), parts[i].bytes);
-        written.insert(name);
-    }
+    const std::set<std::string> written =
+        fuzz::WriteCatalogueParts(parts, Directory, TopicFileCapacity, NameLength);
 
     fuzz::NullBuffer discard;
     std::ostream out(&discard);

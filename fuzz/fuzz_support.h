@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <streambuf>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "catalogue/menu_list.h"
 #include "platform/test_seams.h"
 
 // libFuzzer's entry, defined by each target; declared here so that its definition has a
@@ -173,6 +175,25 @@ inline std::vector<Part> SplitParts(std::string_view input) {
         }
     }
     return parts;
+}
+
+// A catalogue from parts, in the empty directory `directory` under the scratch directory:
+// the first part is katalog.txt, each later one the topic file TopicFileName makes of its
+// name; a part that would be katalog.txt is dropped, and the parts past the capacity-th topic
+// file, and a later part of a name replaces the earlier. Gives the topic files' names.
+inline std::set<std::string> WriteCatalogueParts(const std::vector<Part>& parts,
+                                                 const std::string& directory, std::size_t capacity,
+                                                 std::size_t nameLength) {
+    const std::string prefix = directory + "/";
+    WriteScratchFile((prefix + catalogue::CatalogueFileName).c_str(), parts[0].bytes);
+    std::set<std::string> written;
+    for (std::size_t i = 1; i < parts.size() && written.size() < capacity; ++i) {
+        const std::string name = TopicFileName(parts[i].name, nameLength);
+        if (name == catalogue::CatalogueFileName) continue;
+        WriteScratchFile((prefix + name).c_str(), parts[i].bytes);
+        written.insert(name);
+    }
+    return written;
 }
 
 }  // namespace fuzz
