@@ -61,13 +61,15 @@ import time
 from bench_host import emit, machine_line, program_version
 from catfind_bench import filler_lines, write_fixture
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+# chromium started as the web page's tests start it.
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 try:
+    import chromium
     from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
 except ImportError:
     webdriver = None
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "examples")
 CRLF = b"\r\n"
 RUN_TIMEOUT = 600
@@ -218,15 +220,7 @@ def weight(page):
 # The browser ------------------------------------------------------------------------------
 
 def start_browser(profile):
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium")
-    for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--user-data-dir=" + profile, "--window-size=1024,768"):
-        options.add_argument(argument)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # chromium's sandbox refuses to run as root
-    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    driver = chromium.start_chromium(profile)
     driver.set_script_timeout(SCRIPT_TIMEOUT)
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": INSTRUMENT})
     return driver

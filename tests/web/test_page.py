@@ -30,8 +30,8 @@ from fixture import BINARY, EXAMPLES, HEIGHT, WAIT_SECONDS, WIDTH, dos, pc_colou
 from tmux_terminal import TerminalTimeout, TmuxTerminal  # noqa: E402
 
 try:
+    import chromium
     from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
     from selenium.webdriver.common.keys import Keys
@@ -118,16 +118,7 @@ class Server:
 
 
 def start_browser(profile):
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium")
-    for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--user-data-dir=" + profile, "--window-size=1024,768"):
-        options.add_argument(argument)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # chromium's sandbox refuses to run as root
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    driver = chromium.start_chromium(profile, console=True)
     driver.set_script_timeout(WAIT_SECONDS)
     return driver
 
