@@ -32,6 +32,7 @@ namespace catmake {
 namespace {
 
 using catmaketest::Shown;
+using catmaketest::ViewerLines;
 
 Lines Laid(std::string_view text) {
     Lines lines;
@@ -196,12 +197,8 @@ TEST(PlainProperty, RandomTextKeepsEveryLetterWithinTheWidth) {
         SCOPED_TRACE(testing::PrintToString(text));
         const Lines lines = Laid(text);
         std::string laid;
+        ASSERT_TRUE(ViewerLines(lines));
         for (const std::string& line : lines) {
-            ASSERT_LE(line.size(), 70u) << Shown(lines);
-            ASSERT_FALSE(line.starts_with("=")) << Shown(lines);
-            ASSERT_TRUE(std::none_of(line.begin(), line.end(), [](char c) {
-                return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
-            })) << Shown(lines);
             std::string_view rest = line;
             rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
             if (rest.starts_with(ContinuationMark)) rest.remove_prefix(ContinuationMark.size());

@@ -43,6 +43,7 @@ Lines Render(std::string_view markdown, RenderNotes& notes) {
 }
 
 using catmaketest::Shown;
+using catmaketest::ViewerLines;
 
 std::string Shown(std::string_view markdown) {
     RenderNotes notes;
@@ -625,12 +626,8 @@ TEST(RenderProperty, RandomDocumentsKeepEveryWordWithinTheWidth) {
         RenderNotes notes;
         const Lines lines = Render(markdown, notes);
         std::string all;
+        ASSERT_TRUE(ViewerLines(lines));
         for (const std::string& line : lines) {
-            ASSERT_LE(line.size(), 70u) << Shown(lines);
-            ASSERT_FALSE(line.starts_with("=")) << Shown(lines);
-            ASSERT_TRUE(std::none_of(line.begin(), line.end(), [](char c) {
-                return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
-            })) << Shown(lines);
             all += line;
         }
         const std::string letters = Letters(all);

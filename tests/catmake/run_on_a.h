@@ -3,6 +3,9 @@
 // the messages they meet most, to be put after a place; and laid-out lines as a reader sees them.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +49,22 @@ inline std::string Shown(const std::vector<std::string>& lines) {
             shown += platform::GlyphTable[static_cast<unsigned char>(byte)];
     }
     return shown;
+}
+
+// Whether every line is one the viewer shows as written: at most 70 characters, no "=" that
+// would end the section, no control byte.
+inline testing::AssertionResult ViewerLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const bool control = std::any_of(line.begin(), line.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
+        });
+        if (line.size() > 70 || line.starts_with("=") || control) {
+            return testing::AssertionFailure()
+                   << "a line the viewer cuts or misreads: \"" << Shown({line}) << "\" in\n"
+                   << Shown(lines);
+        }
+    }
+    return testing::AssertionSuccess();
 }
 
 }  // namespace catmaketest
