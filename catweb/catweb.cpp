@@ -193,7 +193,8 @@ int ReadBlocks(const std::string& name, Take take) {
     std::uint64_t size = 0;
     const int fd = authoring::OpenRegularFile(name, failure, size);
     if (fd < 0) return failure;
-    std::string block(Block, '\0');
+    // One block for every file: a fresh one would be allocated and cleared for each of them.
+    static std::string block(Block, '\0');
     for (;;) {
         std::size_t filled = 0;
         while (filled < Block) {
